@@ -1,0 +1,246 @@
+// SPDX-FileCopyrightText: The Pellory developers
+// SPDX-License-Identifier: Apache-2.0
+#include "base/redaction.h"
+
+#include "net/s3address.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace hq {
+
+namespace {
+
+constexpr std::string_view kStars = "***";
+constexpr std::string_view kLineEnds("\r\n\0", 3);
+constexpr std::string_view kBlanks = " \t\r\n";
+
+char lower(char c)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+bool isNameCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+}
+
+bool startsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// Letters in lower case and digits only, so that all spellings of a name are one; of a long name
+// its end.
+std::string plainName(std::string_view name)
+{
+    constexpr std::size_t kLongest = 64;
+    if (name.size() > kLongest)
+        name.remove_prefix(name.size() - kLongest);
+    std::string result;
+    for (const char c : name) {
+        if (c != '_' && c != '-')
+            result += lower(c);
+    }
+    return result;
+}
+
+bool matches(const std::string &name, std::initializer_list<std::string_view> endings)
+{
+    return std::any_of(endings.begin(), endings.end(),
+                       [&name](std::string_view ending) { return endsWith(name, ending); });
+}
+
+class Redactor
+{
+public:
+    explicit Redactor(std::string_view text) : m_text(text) { m_result.reserve(text.size()); }
+
+    std::string run()
+    {
+        while (m_position < m_text.size()) {
+            if (isNameCharacter(m_text[m_position]))
+                name();
+            else
+                keep(1);
+        }
+        return std::move(m_result);
+    }
+
+private:
+    std::string_view rest() const { return m_text.substr(m_position); }
+
+    std::size_t lengthUntil(std::string_view ends) const
+    {
+        return std::min(rest().find_first_of(ends), rest().size());
+    }
+
+    void keep(std::size_t length)
+    {
+        m_result += rest().substr(0, length);
+        m_position += std::min(length, rest().size());
+    }
+
+    void hide(std::size_t length)
+    {
+        m_result += kStars;
+        m_position += std::min(length, rest().size());
+    }
+
+    void keepBlanks()
+    {
+        while (!rest().empty() && (rest()[0] == ' ' || rest()[0] == '\t'))
+            keep(1);
+    }
+
+    // A name and, where it is one of a secret, the value behind it.
+    void name()
+    {
+        const std::size_t start = m_position;
+        std::size_t length = 0;
+        while (length < rest().size() && isNameCharacter(rest()[length]))
+            ++length;
+        const std::string plain = plainName(rest().substr(0, length));
+        keep(length);
+        if (startsWith(rest(), "://")) {
+            if (endsWith(plain, "s3"))
+                s3Address();
+            else
+                userInformation();
+        } else if (plain == "bearer" || plain == "basic") {
+            if (!rest().empty() && (rest()[0] == ' ' || rest()[0] == '\t'))
+                wordBehindBlanks();
+        } else if (matches(plain, {"authorization", "cookie", "secretkey", "secretaccesskey"})) {
+            value(start, kLineEnds);
+        } else if (matches(plain, {"token", "secret", "password", "passwd", "signature", "apikey",
+                                   "credential", "accesskeyid", "assertion"}) ||
+                   plain == "sig") {
+            value(start, " \t\r\n&<>\"");
+        }
+    }
+
+    void wordBehindBlanks()
+    {
+        keepBlanks();
+        if (const std::size_t length = lengthUntil(" \t\r\n\"<>"))
+            hide(length);
+    }
+
+    // What ends the name (a quote, an element's ">"), a separator, then the value itself.
+    void value(std::size_t nameStart, std::string_view ends)
+    {
+        const std::size_t behindName = m_position;
+        const bool isElement = nameStart > 0 && m_text[nameStart - 1] == '<';
+        if (startsWith(rest(), "\\"))
+            keep(1);
+        if (startsWith(rest(), "\"") || startsWith(rest(), "'"))
+            keep(1);
+        const bool isQuotedName = m_position != behindName;
+        keepBlanks();
+        if (isElement && startsWith(rest(), ">")) {
+            keep(1);
+            hide(lengthUntil("<"));
+            return;
+        }
+        if (startsWith(rest(), "%3D") || startsWith(rest(), "%3d"))
+            keep(3);
+        else if (startsWith(rest(), ":") || startsWith(rest(), "="))
+            keep(1);
+        else
+            return;
+        keepBlanks();
+        if (startsWith(rest(), "\\\"")) {
+            keep(2);
+            hide(std::min(rest().find("\\\""), lengthUntil(kLineEnds)));
+        } else if (startsWith(rest(), "\"") || (isQuotedName && startsWith(rest(), "'"))) {
+            quoted(rest()[0]);
+        } else {
+            hide(lengthUntil(ends));
+        }
+    }
+
+    void quoted(char quote)
+    {
+        keep(1);
+        std::size_t length = 0;
+        while (length < rest().size() && rest()[length] != quote &&
+               kLineEnds.find(rest()[length]) == std::string_view::npos)
+            length += rest()[length] == '\\' ? 2 : 1;
+        hide(length);
+    }
+
+    // "https://user:password@host": the user part ends at the last "@" before the path.
+    void userInformation()
+    {
+        keep(3);
+        const std::string_view authority = rest().substr(0, lengthUntil("/?# \t\r\n\"'<>"));
+        const std::size_t at = authority.rfind('@');
+        if (at != std::string_view::npos)
+            hide(at);
+    }
+
+    void s3Address()
+    {
+        constexpr std::string_view kScheme = "s3://";
+        // Addresses are looked at one by one, so that a line of many stays quick.
+        std::string_view ahead = rest().substr(3, lengthUntil(kLineEnds));
+        ahead = ahead.substr(0, nextS3Address(ahead));
+        const std::size_t start = m_position + 3 - kScheme.size();
+        const std::string_view address = m_text.substr(start, kScheme.size() + ahead.size());
+        keep(3);
+        const std::size_t colon = ahead.find(':');
+        const std::size_t lastAt = ahead.rfind('@');
+        if (colon == std::string_view::npos ||
+            (lastAt != std::string_view::npos && lastAt < colon)) {
+            // No key and secret: what stands before a "@" is not shown all the same.
+            if (lastAt != std::string_view::npos)
+                hide(lastAt);
+            return;
+        }
+        keep(colon + 1);
+        if (lastAt == std::string_view::npos) {
+            hide(lengthUntil(kBlanks));
+            return;
+        }
+        const std::size_t at =
+            isFollowedByHost(address) ? secretEnd(address, true) - kScheme.size() : lastAt;
+        hide(at - colon - 1);
+    }
+
+    static std::size_t nextS3Address(std::string_view text)
+    {
+        for (std::size_t at = text.find("3://"); at != std::string_view::npos;
+             at = text.find("3://", at + 1)) {
+            if (at > 0 && lower(text[at - 1]) == 's')
+                return at - 1;
+        }
+        return text.size();
+    }
+
+    // Whether a host follows any "@" of the address. The first "@" of all is what secretEnd()
+    // gives for none too, so one that no host can follow is put before it.
+    static bool isFollowedByHost(std::string_view address)
+    {
+        const std::string probe = "s3://:@@" + std::string(address.substr(address.find('@') + 1));
+        return secretEnd(probe, true) != std::strlen("s3://:");
+    }
+
+    std::string_view m_text;
+    std::size_t m_position = 0;
+    std::string m_result;
+};
+
+} // namespace
+
+std::string redact(std::string_view text)
+{
+    return Redactor(text).run();
+}
+
+} // namespace hq
