@@ -211,6 +211,8 @@ void S3ProtocolTest::addressParts_data()
     QTest::newRow("web address without its credentials")
         << QByteArray("https://user:word@host.org/d/f.mxf?X-Amz-Signature=1")
         << "|https://host.org/d|f.mxf||||";
+    QTest::newRow("password with a slash")
+        << QByteArray("https://user:wo/rd@host.org/f.mxf") << "|https://host.org|f.mxf||||";
     QTest::newRow("malformed S3 address gives nothing away")
         << QByteArray("s3://AK:SK") << "||||||";
 }

@@ -3,6 +3,7 @@
 #include "base/redaction.h"
 
 #include "net/s3address.h"
+#include "net/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,12 +14,6 @@ namespace {
 
 constexpr std::string_view kStars = "***";
 constexpr std::string_view kLineEnds("\r\n\0", 3);
-constexpr std::string_view kBlanks = " \t\r\n";
-
-char lower(char c)
-{
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
 
 bool isNameCharacter(char c)
 {
@@ -45,7 +40,7 @@ std::string plainName(std::string_view name)
     std::string result;
     for (const char c : name) {
         if (c != '_' && c != '-')
-            result += lower(c);
+            result += lowerCase(c);
     }
     return result;
 }
@@ -80,19 +75,11 @@ private:
         return std::min(rest().find_first_of(ends), rest().size());
     }
 
-    // `mark` in lower case.
-    std::size_t lengthOfLineUntil(std::string_view mark, std::size_t from = 0) const
+    std::size_t lengthUntilNextS3Address() const
     {
-        const std::string_view text = rest();
-        const auto isMark = [&](std::size_t at) {
-            return text.size() - at >= mark.size() &&
-                   std::equal(mark.begin(), mark.end(),
-                              text.begin() + static_cast<std::ptrdiff_t>(at),
-                              [](char a, char b) { return a == lower(b); });
-        };
-        std::size_t length = std::min(from, text.size());
-        while (length < text.size() && kLineEnds.find(text[length]) == std::string_view::npos &&
-               !isMark(length))
+        constexpr std::string_view kScheme = "s3://";
+        std::size_t length = std::min<std::size_t>(3, rest().size());
+        while (length < rest().size() && !startsWithNoCase(rest().substr(length), kScheme))
             ++length;
         return length;
     }
@@ -151,13 +138,11 @@ private:
     // What ends the name (a quote, an element's ">"), a separator, then the value itself.
     void value(std::size_t nameStart, std::string_view ends)
     {
-        const std::size_t behindName = m_position;
         const bool isElement = nameStart > 0 && m_text[nameStart - 1] == '<';
         if (startsWith(rest(), "\\"))
             keep(1);
         if (startsWith(rest(), "\"") || startsWith(rest(), "'"))
             keep(1);
-        const bool isQuotedName = m_position != behindName;
         keepBlanks();
         if (isElement && startsWith(rest(), ">")) {
             keep(1);
@@ -173,8 +158,9 @@ private:
         keepBlanks();
         if (startsWith(rest(), "\\\"")) {
             keep(2);
-            hide(lengthOfLineUntil("\\\""));
-        } else if (startsWith(rest(), "\"") || (isQuotedName && startsWith(rest(), "'"))) {
+            const std::string_view text = rest().substr(0, rest().find("\\\""));
+            hide(std::min(text.find_first_of(kLineEnds), text.size()));
+        } else if (startsWith(rest(), "\"") || startsWith(rest(), "'")) {
             quoted(rest()[0]);
         } else {
             hide(lengthUntil(ends));
@@ -191,45 +177,50 @@ private:
         hide(length);
     }
 
-    // "https://user:password@host": the user part ends at the last "@" before the path.
+    // "https://user:password@host"
     void userInformation()
     {
         keep(3);
-        const std::string_view authority = rest().substr(0, lengthUntil("/?# \t\r\n\"'<>"));
-        const std::size_t at = authority.rfind('@');
+        const std::string_view word = rest().substr(0, rest().find("://"));
+        const std::size_t at =
+            userInformationEnd(word.substr(0, word.find_first_of(" \t\r\n\"'<>")));
         if (at != std::string_view::npos)
             hide(at);
     }
 
     void s3Address()
     {
-        // Addresses are looked at one by one, so that a line of many stays quick.
-        constexpr std::string_view kScheme = "s3://";
-        const std::string_view parts = rest().substr(3, lengthOfLineUntil(kScheme, 3) - 3);
+        // Addresses are looked at one by one, so that a text of many stays quick.
+        const std::string_view parts = rest().substr(3, lengthUntilNextS3Address() - 3);
         keep(3);
-        const std::size_t colon = parts.find(':');
-        const std::size_t lastAt = parts.rfind('@');
+        const std::string_view line = parts.substr(0, parts.find_first_of(kLineEnds));
+        const std::size_t colon = line.find(':');
+        std::size_t at = line.rfind('@');
         if (colon == std::string_view::npos) {
             // No key and secret: what stands before a "@" is not shown all the same.
-            if (lastAt != std::string_view::npos)
-                hide(lastAt);
+            if (at != std::string_view::npos)
+                hide(at);
             return;
         }
         keep(colon + 1);
-        if (lastAt == std::string_view::npos || lastAt < colon)
-            hide(lengthUntil(kBlanks)); // the secret may hold what looks like the next address
+        // A malformed secret can hold line ends.
+        const std::size_t end = endOfSecret(parts.substr(colon + 1));
+        if (end != std::string_view::npos)
+            hide(end);
+        else if (at != std::string_view::npos && at > colon)
+            hide(at - colon - 1);
         else
-            hide(endOfSecret(parts.substr(colon + 1)));
+            hide(lengthUntil(kLineEnds)); // it may hold what looks like the next address
     }
 
-    // Where no host follows any "@", the last of all counts and not the first.
+    // Position of the "@" that a host follows, npos when there is none.
     static std::size_t endOfSecret(std::string_view text)
     {
-        // secretEnd() gives the first "@" in this case, so one that no host follows comes first.
+        // secretEnd() falls back on the first "@", so one that no host follows comes first.
         const std::string address = "s3://:@ " + std::string(text);
         constexpr std::size_t kAdded = std::string_view("s3://:@ ").size();
         const std::size_t end = secretEnd(address, true);
-        return end < kAdded ? text.rfind('@') : end - kAdded;
+        return end < kAdded ? std::string_view::npos : end - kAdded;
     }
 
     std::string_view m_text;
@@ -238,6 +229,20 @@ private:
 };
 
 } // namespace
+
+std::size_t userInformationEnd(std::string_view address)
+{
+    const std::string_view authority = address.substr(0, address.find_first_of("/\\?#"));
+    const std::size_t at = authority.rfind('@');
+    if (at != std::string_view::npos)
+        return at;
+    // What stands behind the ":" of a host is a number; a password may hold a "/".
+    const std::size_t colon = authority.rfind(':');
+    const bool isPort =
+        colon == std::string_view::npos || authority.back() == ']' ||
+        authority.find_first_not_of("0123456789", colon + 1) == std::string_view::npos;
+    return isPort ? std::string_view::npos : address.rfind('@');
+}
 
 std::string redact(std::string_view text)
 {
