@@ -1,22 +1,25 @@
 // SPDX-FileCopyrightText: The Pellory developers
 // SPDX-License-Identifier: Apache-2.0
+#include "access.h"
 #include "base/configuration.h"
 #include "hqutil.h"
 #include "qtmessages.h"
 #include "streamcontent.h"
 #include "testmain.h"
 
+#ifndef Q_OS_WIN
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 namespace {
 
-int mode(const QString &path)
-{
-    struct stat info;
-    return ::stat(path.toUtf8(), &info) == 0 ? int(info.st_mode & 0777) : -1;
-}
+#ifdef Q_OS_WIN
+constexpr bool isWindows = true; // where files have the rights of the user's profile
+#else
+constexpr bool isWindows = false;
+#endif
 
 // 0 for success.
 uint errorOf(int32_t done)
@@ -45,31 +48,33 @@ private:
 
 void ConfigurationTest::init()
 {
-    ::umask(0);
     m_root.reset(new QTemporaryDir);
-    qputenv("XDG_CONFIG_HOME", at("config").toUtf8());
-    qputenv("XDG_STATE_HOME", at("state").toUtf8());
+    qputenv(isWindows ? "APPDATA" : "XDG_CONFIG_HOME", at("config").toUtf8());
+    qputenv(isWindows ? "LOCALAPPDATA" : "XDG_STATE_HOME", at("state").toUtf8());
     qputenv("HOME", at("home").toUtf8());
 }
 
 void ConfigurationTest::directory()
 {
     char buffer[HQ_CONFIG_DIR_SIZE] = {};
+    const auto directory = [&buffer] { return QString::fromUtf8(buffer).replace('\\', '/'); };
     QVERIFY(hqOSGetConfigDir(buffer, 0));
-    QCOMPARE(QString::fromUtf8(buffer), at("config/Corvane/Pellory/"));
-    QCOMPARE(mode(at("config/Corvane/Pellory")), 0700);
-    qputenv("XDG_CONFIG_HOME", "relative/folder");
-    QVERIFY(hqOSGetConfigDir(buffer, 0));
-    QCOMPARE(QString::fromUtf8(buffer), at("home/.config/Corvane/Pellory/"));
-
+    QCOMPARE(directory(), at("config/Corvane/Pellory/"));
+    QVERIFY(isWindows || !othersHaveAccess(at("config/Corvane/Pellory")));
+    if (!isWindows) {
+        qputenv("XDG_CONFIG_HOME", "relative/folder");
+        QVERIFY(hqOSGetConfigDir(buffer, 0));
+        QCOMPARE(directory(), at("home/.config/Corvane/Pellory/"));
+    }
     // The longest path that fits, one byte more, and a file in the way.
+    QVERIFY(QFile(at("file")).open(QIODevice::WriteOnly));
     const int rest = 259 - at("").size() - int(strlen("/Corvane/Pellory/"));
     for (const auto &[end, error] :
          {std::pair(QByteArray(rest, 'x'), 0u), {QByteArray(rest + 1, 'x'), 123u}, {"file", 3u}}) {
-        QVERIFY(QFile(at("file")).open(QIODevice::WriteOnly));
-        qputenv("XDG_CONFIG_HOME", at("").toUtf8() + end);
+        qputenv(isWindows ? "APPDATA" : "XDG_CONFIG_HOME", at("").toUtf8() + end);
         QCOMPARE(errorOf(hqOSGetConfigDir(buffer, 0)), error);
         QCOMPARE(strlen(buffer), std::size_t(error == 0 ? 259 : 0));
+        QCOMPARE(QDir(at(end + "/Corvane/Pellory")).exists(), error == 0);
     }
 }
 
@@ -84,38 +89,43 @@ void ConfigurationTest::store()
     };
     QVERIFY(set(section, value) && set("Tidewell\\OAuth2\\", "no host"));
     QVERIFY(!QFile::exists(file) && hqCFGSave(-1, 0, 0));
-    QCOMPARE(mode(file), 0600);
+    QVERIFY(!othersHaveAccess(file));
     QCOMPARE(hq::configurationValue(section, "oauth2server").value(), QString::fromUtf8(value));
 
     // What another process wrote stays, and a file that was open to all is not any more.
     QFile other(file);
     QVERIFY(other.open(QIODevice::Append) && other.write("\n[Other]\nkey=1\n") > 0);
     other.close();
-    QCOMPARE(::chmod(file.toUtf8(), 0644), 0);
+    QVERIFY(other.setPermissions(other.permissions() | QFile::ReadOther));
     QVERIFY(set(section, "short") && hqCFGSave(-1, 0, 0));
-    QCOMPARE(mode(file), 0600);
+    QVERIFY(!othersHaveAccess(file));
     QCOMPARE(hq::configurationValue(section, "oauth2server").value(), QString("short"));
     QCOMPARE(hq::configurationValue("Other", "key").value(), QString("1"));
 
     // Saved or failed, never both; what failed is saved by the next call.
+    const QByteArray good = contentOf(file), bad = "no value\n" + good;
+    const auto failsWith = [&](uint error, const QByteArray &old) {
+        const uint saved = errorOf(hqCFGSave(-1, 0, 0));
+        return saved == error && contentOf(file) == old;
+    };
+    const auto rewrite = [&](const QByteArray &text) {
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write(text) == text.size());
+        other.close();
+    };
+    QVERIFY(set(section, QByteArray(5000, 'x')));
+    rewrite(bad);
+    QVERIFY(failsWith(1392, bad));
+    rewrite(good);
+#ifndef Q_OS_WIN
     rlimit limit;
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{4096, limit.rlim_max};
     std::signal(SIGXFSZ, SIG_IGN);
-    const QByteArray good = contentOf(file), bad = "no value\n" + good;
-    QVERIFY(set(section, QByteArray(5000, 'x')));
-    for (const auto &[old, size, error] :
-         {std::tuple(bad, limit.rlim_cur, 1392u), {good, rlim_t(4096), 112u}}) {
-        QVERIFY(other.open(QIODevice::WriteOnly) && other.write(old) == old.size());
-        other.close();
-        const rlimit small{size, limit.rlim_max};
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const uint saved = errorOf(hqCFGSave(-1, 0, 0));
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        QCOMPARE(saved, error);
-        QCOMPARE(contentOf(file), old);
-    }
-    QVERIFY(
-        contentOf(logPath("")).contains("ERROR: Unable to save the configuration store, error"));
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool isFull = failsWith(112, good);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0 && isFull);
+#endif
+    QVERIFY(contentOf(logPath("")).contains("Unable to save the configuration store, error 1392"));
     QVERIFY(hqCFGSave(-1, 0, 0) && contentOf(file).size() > 5000);
     QCOMPARE(QDir(at("config/Corvane/Pellory")).entryList(QDir::Files | QDir::Hidden),
              QStringList("hqutil.ini"));
@@ -135,8 +145,8 @@ void ConfigurationTest::log()
     qWarning("from https://user:SECRET@h.org/");
     qInstallMessageHandler(nullptr);
 
-    QCOMPARE(mode(at("state/Corvane/Pellory")), 0700);
-    QCOMPARE(mode(logPath("")), 0600);
+    QVERIFY(isWindows ||
+            !(othersHaveAccess(at("state/Corvane/Pellory")) || othersHaveAccess(logPath(""))));
     const QList<QByteArray> lines = contentOf(logPath("")).split('\n');
     QCOMPARE(lines.size(), 4);
     const QRegularExpression form("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\d+ (.*)$");
@@ -159,7 +169,7 @@ void ConfigurationTest::logMovesOn()
     QVERIFY(older.size() > 1 << 20 && older.size() < (1 << 20) + 61000);
     QVERIFY(newer.endsWith(text + '\n') && newer.size() <= 1 << 20);
     QCOMPARE(newer.count('\n') + older.count('\n'), 22); // the oldest 18 lines are gone
-    QCOMPARE(mode(logPath(".1")), 0600);
+    QVERIFY(isWindows || !othersHaveAccess(logPath(".1")));
 }
 
 PELLORY_TEST_MAIN(ConfigurationTest, QCoreApplication)
