@@ -63,13 +63,14 @@ open|%/none/a|||<%/none/a>, error 3 (path missing)
 open|%|||<%>, error 5 (denied), it is a folder
 open| s3://AK:SK@h.org/b|||< s3://AK:***@h.org/b>, error 3 (path missing), the address begins with a blank
 open|s3://AK:SK|||<s3://AK:***>, error 123 (malformed or too long name), the address has no "@" behind its secret
-open|$SK@127.0.0.1:#/no/k|||<$***@127.0.0.1:#/no/k>, error 3 (path missing), HTTP status 404, server: NoSuchBucket: As told
-open|$SK@127.0.0.1:#/b/k1||{"contains":"k1","times":2,"status":403,"code":"SignatureDoesNotMatch"}|<$***@127.0.0.1:#/b/k1>, error 5 (denied), HTTP status 403, server: SignatureDoesNotMatch: As told, the secret does not belong to the key
+open|$SK@127.0.0.1:#/no/k|||<$***@127.0.0.1:#/no/k>, error 3 (path missing), HTTP status 404, server: NoSuchBucket (As told)
+open|$SK@127.0.0.1:#/b/k|||<$***@127.0.0.1:#/b/k>, error 2 (missing), HTTP status 404, server: NoSuchKey (As told)
+open|$SK@127.0.0.1:#/b/k1||{"contains":"k1","times":2,"status":403,"code":"SignatureDoesNotMatch"}|<$***@127.0.0.1:#/b/k1>, error 5 (denied), HTTP status 403, server: SignatureDoesNotMatch (As told), the secret does not belong to the key
 open|http://ann:Secret'1@127.0.0.1:#/b/k2?v=1||{"contains":"k2","status":403,"body":"{\"message\":\"Not Secret'1, token=x\"}"}|<http://***@127.0.0.1:#/b/k2?v=***>, error 5 (denied), HTTP status 403, server: Not ***, token=***
 list|%/none|||<%/none>, error 2 (missing)
-list|$SK@127.0.0.1:#/b||{"contains":"continuation","status":403}|Listing of <$***@127.0.0.1:#/b> broke off after 1000 entries, error 5 (denied), HTTP status 403, server: AccessDenied: As told
+list|$SK@127.0.0.1:#/b||{"contains":"continuation","status":403}|Listing of <$***@127.0.0.1:#/b> broke off after 1000 entries, error 5 (denied), HTTP status 403, server: AccessDenied (As told)
 copy|$SK@127.0.0.1:#/b/key-000001|%/none/x||<$***@127.0.0.1:#/b/key-000001> to <%/none/x>, error 3 (path missing), the destination's folder is missing
-copy|$SK@127.0.0.1:#/b/large|%/x|{"method":"GET","contains":"large","skip":2,"status":403}|<$***@127.0.0.1:#/b/large> to <%/x>, error 5 (denied), HTTP status 403, server: AccessDenied: As told
+copy|$SK@127.0.0.1:#/b/large|%/x|{"method":"GET","contains":"large","skip":2,"status":403}|<$***@127.0.0.1:#/b/large> to <%/x>, error 5 (denied), HTTP status 403, server: AccessDenied (As told)
 copy|%/none|%/x||<%/none> to <%/x>, error 2 (missing)
 copy|%/here|%/here||<%/here> to <%/here>, error 80 (exists)
 copy|%/here|%/~||<%/here> to <%/~>, error 123 (malformed or too long name), the destination's name is malformed or too long)";
