@@ -1,28 +1,15 @@
 // SPDX-FileCopyrightText: The Pellory developers
 // SPDX-License-Identifier: Apache-2.0
+#include "access.h"
 #include "base/configuration.h"
 #include "hqutil.h"
 #include "qtmessages.h"
 #include "streamcontent.h"
 #include "testmain.h"
 
-#include <sys/stat.h>
-
-namespace {
-
-int mode(const QString &path)
-{
-    struct stat info;
-    return ::stat(path.toUtf8(), &info) == 0 ? int(info.st_mode & 0777) : -1;
-}
-
-// 0 for success.
-uint errorOf(int32_t done)
-{
-    return done ? 0 : hqOSGetLastError();
-}
-
-} // namespace
+#ifndef Q_OS_WIN
+#include "refusedcalls.h"
+#endif
 
 class ConfigurationTest : public QObject
 {
@@ -43,31 +30,33 @@ private:
 
 void ConfigurationTest::init()
 {
-    ::umask(0);
     m_root.reset(new QTemporaryDir);
-    qputenv("XDG_CONFIG_HOME", at("config").toUtf8());
-    qputenv("XDG_STATE_HOME", at("state").toUtf8());
+    qputenv(isWindows ? "APPDATA" : "XDG_CONFIG_HOME", at("config").toUtf8());
+    qputenv(isWindows ? "LOCALAPPDATA" : "XDG_STATE_HOME", at("state").toUtf8());
     qputenv("HOME", at("home").toUtf8());
 }
 
 void ConfigurationTest::directory()
 {
     char buffer[HQ_CONFIG_DIR_SIZE] = {};
+    const auto directory = [&buffer] { return QString::fromUtf8(buffer).replace('\\', '/'); };
     QVERIFY(hqOSGetConfigDir(buffer, 0));
-    QCOMPARE(QString::fromUtf8(buffer), at("config/Corvane/Pellory/"));
-    QCOMPARE(mode(at("config/Corvane/Pellory")), 0700);
-    qputenv("XDG_CONFIG_HOME", "relative/folder");
-    QVERIFY(hqOSGetConfigDir(buffer, 0));
-    QCOMPARE(QString::fromUtf8(buffer), at("home/.config/Corvane/Pellory/"));
-
+    QCOMPARE(directory(), at("config/Corvane/Pellory/"));
+    QVERIFY(isWindows || !othersHaveAccess(at("config/Corvane/Pellory")));
+    if (!isWindows) {
+        qputenv("XDG_CONFIG_HOME", "relative/folder");
+        QVERIFY(hqOSGetConfigDir(buffer, 0));
+        QCOMPARE(directory(), at("home/.config/Corvane/Pellory/"));
+    }
     // The longest path that fits, one byte more, and a file in the way.
+    QVERIFY(QFile(at("file")).open(QIODevice::WriteOnly));
     const int rest = 259 - at("").size() - int(strlen("/Corvane/Pellory/"));
     for (const auto &[end, error] :
          {std::pair(QByteArray(rest, 'x'), 0u), {QByteArray(rest + 1, 'x'), 123u}, {"file", 3u}}) {
-        QVERIFY(QFile(at("file")).open(QIODevice::WriteOnly));
-        qputenv("XDG_CONFIG_HOME", at("").toUtf8() + end);
+        qputenv(isWindows ? "APPDATA" : "XDG_CONFIG_HOME", at("").toUtf8() + end);
         QCOMPARE(errorOf(hqOSGetConfigDir(buffer, 0)), error);
         QCOMPARE(strlen(buffer), std::size_t(error == 0 ? 259 : 0));
+        QCOMPARE(QDir(at(end + "/Corvane/Pellory")).exists(), error == 0);
     }
 }
 
@@ -82,21 +71,40 @@ void ConfigurationTest::store()
     };
     QVERIFY(set(section, value) && set("Tidewell\\OAuth2\\", "no host"));
     QVERIFY(!QFile::exists(file) && hqCFGSave(-1, 0, 0));
-    QCOMPARE(mode(file), 0600);
+    QVERIFY(!othersHaveAccess(file));
     QCOMPARE(hq::configurationValue(section, "oauth2server").value(), QString::fromUtf8(value));
 
     // What another process wrote stays, and a file that was open to all is not any more.
     QFile other(file);
     QVERIFY(other.open(QIODevice::Append) && other.write("\n[Other]\nkey=1\n") > 0);
     other.close();
-    QCOMPARE(::chmod(file.toUtf8(), 0644), 0);
+    QVERIFY(other.setPermissions(other.permissions() | QFile::ReadOther));
     QVERIFY(set(section, "short") && hqCFGSave(-1, 0, 0));
-    QCOMPARE(mode(file), 0600);
+    QVERIFY(!othersHaveAccess(file));
     QCOMPARE(hq::configurationValue(section, "oauth2server").value(), QString("short"));
     QCOMPARE(hq::configurationValue("Other", "key").value(), QString("1"));
+
+    // Saved or failed, never both; what failed is saved by the next call.
+    const QByteArray good = contentOf(file), bad = "no value\n" + good;
+    const auto failsWith = [&](uint error, const QByteArray &old) {
+        const uint saved = errorOf(hqCFGSave(-1, 0, 0));
+        return saved == error && contentOf(file) == old;
+    };
+    QVERIFY(set(section, QByteArray(5000, 'x')));
+    QVERIFY(fill(file, bad) && failsWith(1392, bad) && fill(file, good));
+    QVERIFY(hqCFGSave(-1, 0, 0) && contentOf(file).size() > 5000);
+#ifndef Q_OS_WIN
+    const int lastLine = contentOf(file).lastIndexOf('\n', -2) + 1;
+    for (const int room : {lastLine, lastLine + 5}) {
+        QVERIFY(fill(file, good) && set(section, QByteArray(5000, 'x')));
+        const FullDisk full(room);
+        QVERIFY(failsWith(112, good));
+    }
+    QVERIFY(hqCFGSave(-1, 0, 0) && contentOf(file).size() > 5000);
+#endif
+    QVERIFY(contentOf(logPath("")).contains("Unable to save the configuration store, error 1392"));
     QCOMPARE(QDir(at("config/Corvane/Pellory")).entryList(QDir::Files | QDir::Hidden),
              QStringList("hqutil.ini"));
-
     QVERIFY(QFile::remove(file) && QDir().mkpath(file));
     QCOMPARE(errorOf(hqCFGSave(-1, 0, 0)), 5u);
 }
@@ -113,8 +121,8 @@ void ConfigurationTest::log()
     qWarning("from https://user:SECRET@h.org/");
     qInstallMessageHandler(nullptr);
 
-    QCOMPARE(mode(at("state/Corvane/Pellory")), 0700);
-    QCOMPARE(mode(logPath("")), 0600);
+    QVERIFY(isWindows ||
+            !(othersHaveAccess(at("state/Corvane/Pellory")) || othersHaveAccess(logPath(""))));
     const QList<QByteArray> lines = contentOf(logPath("")).split('\n');
     QCOMPARE(lines.size(), 4);
     const QRegularExpression form("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\d+ (.*)$");
@@ -137,7 +145,7 @@ void ConfigurationTest::logMovesOn()
     QVERIFY(older.size() > 1 << 20 && older.size() < (1 << 20) + 61000);
     QVERIFY(newer.endsWith(text + '\n') && newer.size() <= 1 << 20);
     QCOMPARE(newer.count('\n') + older.count('\n'), 22); // the oldest 18 lines are gone
-    QCOMPARE(mode(logPath(".1")), 0600);
+    QVERIFY(isWindows || !othersHaveAccess(logPath(".1")));
 }
 
 PELLORY_TEST_MAIN(ConfigurationTest, QCoreApplication)
