@@ -103,6 +103,8 @@ open|$SK@127.0.0.1:#/no/k|||<$***@127.0.0.1:#/no/k>, error 3 (path missing), HTT
 open|$SK@127.0.0.1:#/b/k|||<$***@127.0.0.1:#/b/k>, error 2 (missing), HTTP status 404, server: NoSuchKey (As told)
 open|$SK@127.0.0.1:#/b/k1||{"contains":"k1","times":2,"status":403,"code":"SignatureDoesNotMatch"}|<$***@127.0.0.1:#/b/k1>, error 5 (denied), HTTP status 403, server: SignatureDoesNotMatch (As told), the secret does not belong to the key
 open|http://ann:Secret'1@127.0.0.1:#/b/k2?v=1||{"contains":"k2","status":403,"body":"{\"message\":\"Not Secret'1, token=x\"}"}|<http://***@127.0.0.1:#/b/k2?v=***>, error 5 (denied), HTTP status 403, server: Not ***, token=***
+open|s3//AK:SK@h.org/b|||<s3//AK:***@h.org/b>, error 3 (path missing)
+copy|https://127.0.0.1:99999/x|%/x||<https://127.0.0.1:99999/x> to <%/x>, error 123 (malformed or too long name)
 list|%/none|||<%/none>, error 2 (missing)
 list|$SK@127.0.0.1:#/b||{"contains":"continuation","status":403}|Listing of <$***@127.0.0.1:#/b> broke off after 1000 entries, error 5 (denied), HTTP status 403, server: AccessDenied (As told)
 copy|$SK@127.0.0.1:#/b/key-000001|%/none/x||<$***@127.0.0.1:#/b/key-000001> to <%/none/x>, error 3 (path missing), the destination's folder is missing
