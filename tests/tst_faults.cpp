@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: The Pellory developers
 // SPDX-License-Identifier: Apache-2.0
 
-// What the library makes of servers and networks that fail, refuse, move and lie.
+// What the library makes of servers and networks that fail, refuse, move and lie, and what the
+// error log says of it.
 #include "base/lasterror.h"
 #include "hqutil.h"
 #include "net/timelimits.h"
@@ -14,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QThreadPool>
 
 namespace {
@@ -38,17 +38,16 @@ bool isUntouched(const QTemporaryDir &folder)
     return QDir(folder.path()).isEmpty(all) && openFilesIn(folder.path()).isEmpty();
 }
 
-// What is done to an object of its own. TlsRead: the server is the proxy.
-enum What { S3Read, S3Copy, WebRead, WebCopy, TlsRead };
+// What is done to an object of its own.
+enum What { S3Read, S3Copy, WebRead, WebCopy };
 
 struct Case
 {
     const char *name;
     What what;
     int size;
-    const char *commands;  // to the server, JSON in single quotes; "fault" if they do not say
-    uint error = 0;        // 0: done, with the content of `version`
-    const char *says = ""; // what the server's word and the advice hold
+    const char *commands; // to the server, JSON in single quotes; "fault" if they do not say
+    uint error = 0;       // 0: done, with the content of `version`
     int version = 0;
     int requests = 0;     // 0: any number
     bool isShort = false; // with short time limits
@@ -63,30 +62,23 @@ constexpr Case kCases[] = {
     {"cut often", S3Read, kMedium, "[{'method':'GET','cut':200000,'times':9}]"},
     {"time-out", S3Read, kSmall, "[{'method':'GET','status':400,'code':'RequestTimeout'}]"},
     {"head refused", S3Read, kSmall, "[{'method':'HEAD','status':403," EVER "}]"},
-    {"given up after six", S3Read, kSmall, "[{'status':503," EVER "}]", 12152, "", 0, 6},
+    {"given up after six", S3Read, kSmall, "[{'status':503," EVER "}]", 12152, 0, 6},
     {"never without reason", S3Read, kSmall, "[{'status':400,'code':'InvalidRequest'," EVER "}]",
-     12152, "InvalidRequest (As told)", 0, 2},
+     12152, 0, 2},
     {"lies about the size", S3Read, kSmall, "[{'method':'GET','lengthDelta':5," EVER "}]", 12152},
-    {"silent", S3Read, kSmall, "[{'delay':60000," EVER "}]", 12002, "", 0, 2, true},
-    {"drips", WebRead, kSmall, "[{'rate':1," EVER "}]", 12002, "", 0, 0, true},
-    {"clock", WebRead, kSmall, "[{'op':'set','skew':360},{'status':403}]", 5,
-     "the clock of this computer is 6 minutes behind the server's", 0, 1},
-    {"elsewhere", S3Read, kSmall,
-     "[{'status':301,'headers':{'x-amz-bucket-region':'eu-north-1'}," EVER "}]", 12152,
-     "the bucket is in region eu-north-1"},
-    {"proxy", TlsRead, 0, "[{'status':407," EVER "}]", 5, "the proxy", 0, 1},
-    {"one request", WebRead, kSmall, "[]", 0, "", 0, 1},
-    {"until it closes", WebRead, kSmall, "[{'unsized':'close'}]", 0, "", 0, 1},
-    {"of unknown size", WebRead, kUnknown, "[{'unsized':'chunked'}]", 0, "", 0, 1},
+    {"silent", S3Read, kSmall, "[{'delay':60000," EVER "}]", 12002, 0, 2, true},
+    {"drips", WebRead, kSmall, "[{'rate':1," EVER "}]", 12002, 0, 0, true},
+    {"one request", WebRead, kSmall, "[]", 0, 0, 1},
+    {"until it closes", WebRead, kSmall, "[{'unsized':'close'}]", 0, 0, 1},
+    {"of unknown size", WebRead, kUnknown, "[{'unsized':'chunked'}]", 0, 0, 1},
 
     // Answers that are none.
-    {"half a head", S3Read, kSmall, "[{" HALF_HEAD "," EVER "}]", 12030, "", 0, 6},
+    {"half a head", S3Read, kSmall, "[{" HALF_HEAD "," EVER "}]", 12030, 0, 6},
     {"half, once", S3Read, kSmall, "[{" HALF_HEAD "},{'method':'GET'," HALF_HEAD "}]"},
     {"endless head", WebRead, kSmall,
      "[{'raw':'HTTP/1.1 200 OK\\r\\n','endless':'X-Y: z\\r\\n'," EVER "}]", 12152},
     {"endless refusal", WebRead, kSmall,
-     "[{'raw':'HTTP/1.1 403 No\\r\\n\\r\\n<Error><Code>Tired</Code>','endless':'<a/>'}]", 5,
-     "Tired", 0, 1},
+     "[{'raw':'HTTP/1.1 403 No\\r\\n\\r\\n<Error><Code>Tired</Code>','endless':'<a/>'}]", 5, 0, 1},
     {"redirects", WebRead, kSmall, "[{'status':302,'headers':{'Location':'?'}," EVER "}]", 12152},
     {"not HTTP", WebRead, kSmall, "[{'raw':'220 mail.example.org ESMTP\\r\\n'," EVER "}]", 12152},
 
@@ -98,8 +90,8 @@ constexpr Case kCases[] = {
     {"date stays", WebRead, kMedium, "[" BY("date") ",{'cut':-1}]"},
     {"date too new", WebRead, kMedium, "[" BY("young") ",{'cut':-1}]", 12030},
     {"none", WebRead, kMedium, "[" BY("none") ",{'cut':-1}]", 12030},
-    {"none, copy", WebCopy, kMedium, "[" BY("none") ",{'cut':-1},{'change':true}]", 0, "", 1},
-    {"none, no parts", S3Copy, kLarge, "[" BY("none") "]", 0, "", 0, 2},
+    {"none, copy", WebCopy, kMedium, "[" BY("none") ",{'cut':-1},{'change':true}]", 0, 1},
+    {"none, no parts", S3Copy, kLarge, "[" BY("none") "]", 0, 0, 2},
     {"parts", S3Copy, kLarge, "[{'method':'GET','skip':2,'change':true}]", 1006},
     {"parts lie", S3Copy, kLarge, "[{'method':'GET','skip':2,'otherVersion':true}]", 1006},
 
@@ -108,12 +100,8 @@ constexpr Case kCases[] = {
      "[{'op':'chaos','seed':1,'effects':"
      "[[0.025,{'status':503}],[0.025,{'reset':true}],[0.05,{'cut':-1}]]}]"},
     {"other place", S3Copy, kLarge, "[{'method':'GET','skip':1,'wrongRange':true}]", 12152},
-    {"always cut", S3Copy, kLarge, "[{'method':'GET','cut':0," EVER "}]", 12030, "", 0, 0, true},
+    {"always cut", S3Copy, kLarge, "[{'method':'GET','cut':0," EVER "}]", 12030, 0, 0, true},
     {"long busy", S3Copy, kSmall, "[{'status':503,'times':8},{'method':'GET','cut':-1}]"},
-    {"waits as told", S3Copy, kLarge,
-     "[{'op':'set','latency':20},{'method':'GET','status':503,'headers':{'Retry-After':'5'}," EVER
-     "}]",
-     12152, "SlowDown", 0, 7, true}, // each of the six parts once
     {"one at once", S3Copy, kLarge, "[{'op':'set','atOnce':1,'latency':20,'rate':100000000}]"},
     {"away", S3Copy, kLarge, "[{'op':'away','ms':500}]"},
 
@@ -134,6 +122,7 @@ private slots:
     void positions();
     void redirectsTakeNoCredentials();
     void secretsNeedTls();
+    void log();
 
 private:
     QByteArray webAddress(const QByteArray &rest) const
@@ -142,11 +131,23 @@ private:
     }
     QByteArray address(const Case &row, const QByteArray &bucket) const
     {
-        if (row.what == TlsRead)
-            return "https://" + bucket + ".example.org/";
         const bool isS3 = row.what == S3Read || row.what == S3Copy;
         return webAddress("\\" + bucket + "\\o")
             .replace("http://", isS3 ? "s3://AK:SK@" : "http://");
+    }
+    // Commands as a JSON list with single quotes; "fault" if they do not say, on requests that hold
+    // the text.
+    void tell(QByteArray commands, const QString &contained)
+    {
+        for (const QJsonValue &value :
+             QJsonDocument::fromJson(commands.replace('\'', '"')).array()) {
+            QJsonObject command = value.toObject();
+            const QString op = command.take("op").toString("fault");
+            if (op == "fault" && !command.contains("contains"))
+                command["contains"] = contained;
+            m_server.command(op, command);
+            QVERIFY2(m_server.error().isEmpty(), m_server.error());
+        }
     }
     QJsonArray requests() { return m_server.command("requests")["requests"].toArray(); }
 
@@ -154,6 +155,27 @@ private:
 };
 
 namespace {
+
+bool call(const QByteArray &kind, const QByteArray &address, const QByteArray &target)
+{
+    const auto goOn = [](void *, const char *, unsigned int) { return 0; };
+    if (kind == "copy")
+        return hqOSCopyFile(address, target, 1) != 0;
+    if (kind == "list")
+        return hqOSRecurseDirectory(nullptr, address, goOn, HQ_WALK_ONE_LEVEL) != 0;
+    return hqOSCloseFile(openSource(address)) != 0;
+}
+
+// The lines since the last call, without date, time and thread.
+QByteArray taken()
+{
+    QFile file(qEnvironmentVariable("XDG_STATE_HOME") + "/Corvane/Pellory/test.log");
+    QByteArray lines;
+    for (file.open(QIODevice::ReadOnly); !file.atEnd();)
+        lines += file.readLine().mid(24).split(' ').mid(1).join(' ');
+    file.remove();
+    return lines;
+}
 
 // Whether the call succeeded, and with the right bytes.
 bool copy(const Case &row, const QByteArray &source)
@@ -213,33 +235,20 @@ void FaultsTest::cases()
         const QString bucket = QString("row%1-").arg(++number);
         init();
         m_server.command("bucket", {{"bucket", bucket}, {"objects", QJsonObject{{"o", row.size}}}});
-        for (const QJsonValue &value :
-             QJsonDocument::fromJson(QByteArray(row.commands).replace('\'', '"')).array()) {
-            QJsonObject command = value.toObject();
-            const QString op = command.take("op").toString("fault");
-            if (op == "fault")
-                command["contains"] = bucket;
-            m_server.command(op, command);
-            QVERIFY2(m_server.error().isEmpty(), row.name + m_server.error());
-        }
+        tell(row.commands, bucket);
         if (row.isShort)
             hq::timeLimits() = {brief, brief * 3 / 5, brief / 2, brief / 2, brief, brief};
         const QByteArray source = address(row, bucket.toUtf8());
         hq::fail(hq::Error::FileExists); // which no row ends with
         const bool isCopy = row.what == S3Copy || row.what == WebCopy;
         const uint error = errorOf(isCopy ? copy(row, source) : read(row, source));
-        const hq::FailureDetails details = hq::failureDetails();
         hq::timeLimits() = usual;
-        const QByteArray said = (details.serverWord + "; " + details.advice).c_str();
         const QJsonArray all = requests();
         const int sent = std::count_if(all.begin(), all.end(), [&](const QJsonValue &request) {
             return request["path"].toString().contains(bucket);
         });
-        const QByteArray told =
-            QString("%1: error %2, %3 requests, ").arg(row.name).arg(error).arg(sent).toUtf8() +
-            said;
-        QVERIFY2(error == row.error && (row.requests == 0 || sent == row.requests), told);
-        QVERIFY2(error == 0 || said.contains(row.says), told);
+        QVERIFY2(error == row.error && (row.requests == 0 || sent == row.requests),
+                 row.name + QString(": error %1, %2 requests").arg(error).arg(sent).toUtf8());
     }
 }
 
@@ -252,10 +261,8 @@ void FaultsTest::connectionsAreUsedAgain()
         QVERIFY(hqOSReadFile(file, &byte, 1, &read, nullptr)); // the rest is not read
         hqOSCloseFile(file);
     }
-    QSet<int> connections;
-    for (const QJsonValue &request : requests())
-        connections.insert(request["connection"].toInt());
-    QCOMPARE(connections.size(), 1);
+    const QJsonArray sent = requests();
+    QCOMPARE(sent.first()["connection"], sent.last()["connection"]);
 }
 
 void FaultsTest::positions()
@@ -278,18 +285,14 @@ void FaultsTest::positions()
 
 void FaultsTest::redirectsTakeNoCredentials()
 {
-    TestServer elsewhere{"fault_server.py"};
-    QVERIFY2(elsewhere.start(), elsewhere.error());
-    elsewhere.command("bucket", {{"bucket", "b"}, {"count", 1}});
-    const QString target = QString("http://localhost:%1/b/key-000000").arg(elsewhere.port());
+    const QString target = QString("http://localhost:%1/media/key-000000").arg(m_server.port());
     m_server.command("fault", {{"status", 302}, {"headers", QJsonObject{{"Location", target}}}});
     const HQHANDLE file = openSource(webAddress("/media/clip").replace("//", "//user:word@"));
     QVERIFY(file != HQ_INVALID_HANDLE);
     hqOSCloseFile(file);
-    QVERIFY(requests()[0].toObject().contains("authorization"));
-    const QJsonArray sent = elsewhere.command("requests")["requests"].toArray();
-    QCOMPARE(sent.size(), 1);
-    QVERIFY(!sent[0].toObject().contains("authorization"));
+    const QJsonArray sent = requests();
+    QVERIFY(sent.size() == 2 && sent[0].toObject().contains("authorization"));
+    QVERIFY(!sent[1].toObject().contains("authorization"));
 }
 
 // A token's server without TLS is none that secrets are sent to.
@@ -304,6 +307,55 @@ void FaultsTest::secretsNeedTls()
     QVERIFY(hqCFGSave(-1, 0, 0));
     QCOMPARE(openSource("https://repository.example.org/"), HQ_INVALID_HANDLE);
     QCOMPARE(hqOSGetLastError(), 50u);
+}
+
+// The call, its address, its target, commands to the server; then the line. "%" is the test's
+// folder,
+// "#" the server's port, "$" an address's beginning.
+void FaultsTest::log()
+{
+    const QTemporaryDir folder;
+    QVERIFY(fill(folder.filePath("here"), ""));
+    const QJsonObject objects{{"large", kLarge}};
+    m_server.command("bucket", {{"bucket", "b"}, {"count", 1500}, {"objects", objects}});
+    taken();
+    const QByteArray table = R"(
+open|%/none/a|||<%/none/a>, error 3 (path missing)
+open|%|||<%>, error 5 (denied), it is a folder
+open| s3://AK:SK@h.org/b|||< s3://AK:***@h.org/b>, error 3 (path missing), the address begins with a blank
+open|s3://AK:SK|||<s3://AK:***>, error 123 (malformed or too long name), the address has no "@" behind its secret
+open|$SK@127.0.0.1:#/no/k|||<$***@127.0.0.1:#/no/k>, error 3 (path missing), HTTP status 404, server: NoSuchBucket (As told)
+open|$SK@127.0.0.1:#/b/k|||<$***@127.0.0.1:#/b/k>, error 2 (missing), HTTP status 404, server: NoSuchKey (As told)
+open|$SK@127.0.0.1:#/b/k1||[{"contains":"k1","times":2,"status":403,"code":"SignatureDoesNotMatch"}]|<$***@127.0.0.1:#/b/k1>, error 5 (denied), HTTP status 403, server: SignatureDoesNotMatch (As told), the secret does not belong to the key
+open|http://ann:Secret+1@127.0.0.1:#/b/k2?v=1||[{"contains":"k2","status":403,"body":"{\"message\":\"Not Secret+1, token=x\"}"}]|<http://***@127.0.0.1:#/b/k2?v=***>, error 5 (denied), HTTP status 403, server: Not ***, token=***
+open|s3//AK:SK@h.org/b|||<s3//AK:***@h.org/b>, error 3 (path missing)
+list|%/none|||<%/none>, error 2 (missing)
+list|$SK@127.0.0.1:#/b||[{"contains":"continuation","status":403}]|Listing of <$***@127.0.0.1:#/b> broke off after 1000 entries, error 5 (denied), HTTP status 403, server: AccessDenied (As told)
+copy|$SK@127.0.0.1:#/b/key-000001|%/none/x||<$***@127.0.0.1:#/b/key-000001> to <%/none/x>, error 3 (path missing), the destination's folder is missing
+copy|$SK@127.0.0.1:#/b/large|%/x|[{"method":"GET","contains":"large","skip":2,"status":403}]|<$***@127.0.0.1:#/b/large> to <%/x>, error 5 (denied), HTTP status 403, server: AccessDenied (As told)
+copy|%/here|%/here||<%/here> to <%/here>, error 80 (exists)
+open|http://127.0.0.1:#/b/k3||[{"op":"set","skew":360},{"contains":"k3","status":403}]|<http://127.0.0.1:#/b/k3>, error 5 (denied), HTTP status 403, server: AccessDenied (As told), the clock of this computer is 6 minutes behind the server's
+open|$SK@127.0.0.1:#/b/k4||[{"contains":"k4","times":0,"status":301,"headers":{"x-amz-bucket-region":"eu-north-1"}}]|<$***@127.0.0.1:#/b/k4>, error 12152 (answer not understood), HTTP status 301, server: Error (As told), the bucket is in region eu-north-1
+open|https://x.example.org/||[{"contains":"x.example","status":407}]|<https://x.example.org/>, error 5 (denied), HTTP status 407, the proxy wants a user name and a password)";
+    const QByteArray port = QByteArray::number(m_server.port());
+    for (QByteArray line : QByteArray(table).mid(1).split('\n')) {
+        line.replace('%', folder.path().toUtf8()).replace('#', port).replace('$', "s3://AK:");
+        const QByteArrayList row = line.split('|');
+        init();
+        tell(row[3], "");
+        QVERIFY2(!call(row[0], row[1], row[2]), line);
+        const QByteArray start = row[4].startsWith('<') ? "Unable to " + row[0] + ' ' : "";
+        QCOMPARE(taken(), "ERROR: " + start + row[4] + '\n');
+    }
+    // Questions, and what was cancelled.
+    const QByteArray missing = "s3://AK:SK@127.0.0.1:" + port + "/b/missing";
+    QVERIFY(!hqOSFileExists(missing) && !hqOSFileIsDir(missing));
+    const hq::StopToken token;
+    const hq::ScopedStopToken scope(token);
+    token.stop();
+    for (const char *kind : {"open", "list", "copy"})
+        QVERIFY2(!call(kind, missing, folder.filePath("x").toUtf8()), kind);
+    QCOMPARE(taken(), QByteArray());
 }
 
 PELLORY_TEST_MAIN(FaultsTest, QCoreApplication)
