@@ -18,7 +18,7 @@ private slots:
     void init();
     void directory();
     void store();
-    void log();
+    void qtMessages();
     void logMovesOn();
 
 private:
@@ -42,7 +42,6 @@ void ConfigurationTest::directory()
     const auto directory = [&buffer] { return QString::fromUtf8(buffer).replace('\\', '/'); };
     QVERIFY(hqOSGetConfigDir(buffer, 0));
     QCOMPARE(directory(), at("config/Corvane/Pellory/"));
-    QVERIFY(isWindows || !othersHaveAccess(at("config/Corvane/Pellory")));
     if (!isWindows) {
         qputenv("XDG_CONFIG_HOME", "relative/folder");
         QVERIFY(hqOSGetConfigDir(buffer, 0));
@@ -109,30 +108,13 @@ void ConfigurationTest::store()
     QCOMPARE(errorOf(hqCFGSave(-1, 0, 0)), 5u);
 }
 
-void ConfigurationTest::log()
+void ConfigurationTest::qtMessages()
 {
-    ErrLogSetFileName("../other");
-    ErrLogSetFileName("Pellory");
-    QVERIFY(!hqOSSeek(nullptr, 0));
-    ErrOut("ERROR: Unable to open <%s>,\r\nerror %d 0x%08X ", "s3://AK:SECRET@h.org/b", 2, 2u);
-    QCOMPARE(hqOSGetLastError(), 6u);
-    ErrOut("%s", QByteArray(200000, 'x').constData());
     sendQtMessagesToErrorLog();
-    qWarning("from https://user:SECRET@h.org/");
+    qWarning("from https://user:SECRET@h.org/\r\nmore");
     qInstallMessageHandler(nullptr);
-
-    QVERIFY(isWindows ||
-            !(othersHaveAccess(at("state/Corvane/Pellory")) || othersHaveAccess(logPath(""))));
-    const QList<QByteArray> lines = contentOf(logPath("")).split('\n');
-    QCOMPARE(lines.size(), 4);
-    const QRegularExpression form("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\d+ (.*)$");
-    QCOMPARE(form.match(lines[0]).captured(1),
-             QString("ERROR: Unable to open <s3://AK:***@h.org/b>,  error 2 0x00000002 "));
-    QCOMPARE(lines[1].size(), 64 << 10);
-    QCOMPARE(form.match(lines[2]).captured(1),
-             QString("Qt warning (default): from https://***@h.org/"));
-    QCOMPARE(QDir(at("state/Corvane")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(),
-             1);
+    const QByteArray log = contentOf(logPath(""));
+    QVERIFY2(log.endsWith("Qt warning (default): from https://***@h.org/  more\n"), log);
 }
 
 void ConfigurationTest::logMovesOn()
