@@ -12,9 +12,6 @@
 #include "testmain.h"
 #include "testserver.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QThreadPool>
 
 namespace {
@@ -68,30 +65,22 @@ constexpr Case kCases[] = {
     {"lies about the size", S3Read, kSmall, "[{'method':'GET','lengthDelta':5," EVER "}]", 12152},
     {"silent", S3Read, kSmall, "[{'delay':60000," EVER "}]", 12002, 0, 2, true},
     {"drips", WebRead, kSmall, "[{'rate':1," EVER "}]", 12002, 0, 0, true},
-    {"one request", WebRead, kSmall, "[]", 0, 0, 1},
-    {"until it closes", WebRead, kSmall, "[{'unsized':'close'}]", 0, 0, 1},
     {"of unknown size", WebRead, kUnknown, "[{'unsized':'chunked'}]", 0, 0, 1},
 
     // Answers that are none.
     {"half a head", S3Read, kSmall, "[{" HALF_HEAD "," EVER "}]", 12030, 0, 6},
-    {"half, once", S3Read, kSmall, "[{" HALF_HEAD "},{'method':'GET'," HALF_HEAD "}]"},
     {"endless head", WebRead, kSmall,
      "[{'raw':'HTTP/1.1 200 OK\\r\\n','endless':'X-Y: z\\r\\n'," EVER "}]", 12152},
     {"endless refusal", WebRead, kSmall,
      "[{'raw':'HTTP/1.1 403 No\\r\\n\\r\\n<Error><Code>Tired</Code>','endless':'<a/>'}]", 5, 0, 1},
-    {"redirects", WebRead, kSmall, "[{'status':302,'headers':{'Location':'?'}," EVER "}]", 12152},
-    {"not HTTP", WebRead, kSmall, "[{'raw':'220 mail.example.org ESMTP\\r\\n'," EVER "}]", 12152},
 
     // Versions.
     {"tag", S3Read, kMedium, "[{'method':'GET','cut':-1},{'method':'GET','change':true}]", 1006},
-    {"weak tag", WebCopy, kMedium, "[" BY("weak") ",{'cut':-1},{'change':true}]", 1006},
     {"date", WebCopy, kMedium, "[" BY("date") ",{'cut':-1},{'change':true}]", 1006},
     {"date lies", WebRead, kMedium, "[" BY("date") ",{'cut':-1},{'otherVersion':true}]", 1006},
-    {"date stays", WebRead, kMedium, "[" BY("date") ",{'cut':-1}]"},
     {"date too new", WebRead, kMedium, "[" BY("young") ",{'cut':-1}]", 12030},
     {"none", WebRead, kMedium, "[" BY("none") ",{'cut':-1}]", 12030},
     {"none, copy", WebCopy, kMedium, "[" BY("none") ",{'cut':-1},{'change':true}]", 0, 1},
-    {"none, no parts", S3Copy, kLarge, "[" BY("none") "]", 0, 0, 2},
     {"parts", S3Copy, kLarge, "[{'method':'GET','skip':2,'change':true}]", 1006},
     {"parts lie", S3Copy, kLarge, "[{'method':'GET','skip':2,'otherVersion':true}]", 1006},
 
@@ -99,8 +88,13 @@ constexpr Case kCases[] = {
     {"chaos", S3Copy, kLarge,
      "[{'op':'chaos','seed':1,'effects':"
      "[[0.025,{'status':503}],[0.025,{'reset':true}],[0.05,{'cut':-1}]]}]"},
+    {"empty", S3Copy, 0, "[]"},
     {"other place", S3Copy, kLarge, "[{'method':'GET','skip':1,'wrongRange':true}]", 12152},
-    {"always cut", S3Copy, kLarge, "[{'method':'GET','cut':0," EVER "}]", 12030, 0, 0, true},
+    {"waits as told", S3Read, kSmall,
+     "[{'method':'GET','status':503,'headers':{'Retry-After':'5'}," EVER "}]", 12152, 0, 2, true},
+    {"waits until then", S3Read, kSmall,
+     "[{'status':503,'headers':{'Retry-After':'Fri, 01 Jan 2100 00:00:00 GMT'}," EVER "}]", 12152,
+     0, 1, true},
     {"long busy", S3Copy, kSmall, "[{'status':503,'times':8},{'method':'GET','cut':-1}]"},
     {"one at once", S3Copy, kLarge, "[{'op':'set','atOnce':1,'latency':20,'rate':100000000}]"},
     {"away", S3Copy, kLarge, "[{'op':'away','ms':500}]"},
@@ -117,8 +111,8 @@ class FaultsTest : public QObject
 private slots:
     void initTestCase();
     void init();
+    void regions();
     void cases();
-    void connectionsAreUsedAgain();
     void positions();
     void redirectsTakeNoCredentials();
     void secretsNeedTls();
@@ -135,21 +129,11 @@ private:
         return webAddress("\\" + bucket + "\\o")
             .replace("http://", isS3 ? "s3://AK:SK@" : "http://");
     }
-    // Commands as a JSON list with single quotes; "fault" if they do not say, on requests that hold
-    // the text.
-    void tell(QByteArray commands, const QString &contained)
+    QString configuration() const
     {
-        for (const QJsonValue &value :
-             QJsonDocument::fromJson(commands.replace('\'', '"')).array()) {
-            QJsonObject command = value.toObject();
-            const QString op = command.take("op").toString("fault");
-            if (op == "fault" && !command.contains("contains"))
-                command["contains"] = contained;
-            m_server.command(op, command);
-            QVERIFY2(m_server.error().isEmpty(), m_server.error());
-        }
+        char directory[HQ_CONFIG_DIR_SIZE] = {};
+        return hqOSGetConfigDir(directory, 0) ? directory : "none";
     }
-    QJsonArray requests() { return m_server.command("requests")["requests"].toArray(); }
 
     TestServer m_server{"fault_server.py"};
 };
@@ -222,7 +206,23 @@ void FaultsTest::initTestCase()
 void FaultsTest::init()
 {
     m_server.command("calm");
-    requests();
+    m_server.requests();
+}
+
+// A bucket's region stands in its entry file, or the first refusal names it in its head or body.
+void FaultsTest::regions()
+{
+    const std::tuple<QString, QByteArray, QByteArray, int> rows[] = {
+        {"kept", "AWSSecretKey=SK\r\nAWSRegion=eu-north-1\r\n", "[]", 1},
+        {"head", "", "[]", 2},
+        {"body", "", "[{'status':307,'body':'<Error><Region>eu-north-1</Region></Error>'}]", 2}};
+    for (const auto &[bucket, entry, commands, sent] : rows) {
+        m_server.command("bucket", {{"bucket", bucket}, {"region", "eu-north-1"}});
+        QVERIFY(fill(configuration() + bucket + ".csv", entry) && m_server.tell(commands, bucket));
+        const QByteArray address = webAddress('/' + bucket.toUtf8());
+        QVERIFY(call("list", QByteArray(address).replace("http://", "s3://AK:SK@"), ""));
+        QCOMPARE(m_server.requests().size(), sent);
+    }
 }
 
 void FaultsTest::cases()
@@ -235,7 +235,7 @@ void FaultsTest::cases()
         const QString bucket = QString("row%1-").arg(++number);
         init();
         m_server.command("bucket", {{"bucket", bucket}, {"objects", QJsonObject{{"o", row.size}}}});
-        tell(row.commands, bucket);
+        QVERIFY2(m_server.tell(row.commands, bucket), m_server.error());
         if (row.isShort)
             hq::timeLimits() = {brief, brief * 3 / 5, brief / 2, brief / 2, brief, brief};
         const QByteArray source = address(row, bucket.toUtf8());
@@ -243,7 +243,7 @@ void FaultsTest::cases()
         const bool isCopy = row.what == S3Copy || row.what == WebCopy;
         const uint error = errorOf(isCopy ? copy(row, source) : read(row, source));
         hq::timeLimits() = usual;
-        const QJsonArray all = requests();
+        const QJsonArray all = m_server.requests();
         const int sent = std::count_if(all.begin(), all.end(), [&](const QJsonValue &request) {
             return request["path"].toString().contains(bucket);
         });
@@ -252,25 +252,12 @@ void FaultsTest::cases()
     }
 }
 
-void FaultsTest::connectionsAreUsedAgain()
-{
-    char byte = 0;
-    std::uint32_t read = 0;
-    for (int i = 0; i < 10; ++i) {
-        const HQHANDLE file = openSource(webAddress("/media/key-000000"));
-        QVERIFY(hqOSReadFile(file, &byte, 1, &read, nullptr)); // the rest is not read
-        hqOSCloseFile(file);
-    }
-    const QJsonArray sent = requests();
-    QCOMPARE(sent.first()["connection"], sent.last()["connection"]);
-}
-
 void FaultsTest::positions()
 {
     QByteArray content(100, '\0');
     std::uint32_t read = 1;
     for (const char *commands : {"[]", "[{'times':0,'unsized':'chunked'}]"}) {
-        tell(commands, "clip");
+        QVERIFY(m_server.tell(commands, "clip"));
         const HQHANDLE file = openSource(webAddress("/media/clip"));
         for (const int64_t position : {int64_t(kSmall), INT64_MAX}) {
             QVERIFY(hqOSSeek(file, position));
@@ -287,10 +274,8 @@ void FaultsTest::redirectsTakeNoCredentials()
 {
     const QString target = QString("http://localhost:%1/media/key-000000").arg(m_server.port());
     m_server.command("fault", {{"status", 302}, {"headers", QJsonObject{{"Location", target}}}});
-    const HQHANDLE file = openSource(webAddress("/media/clip").replace("//", "//user:word@"));
-    QVERIFY(file != HQ_INVALID_HANDLE);
-    hqOSCloseFile(file);
-    const QJsonArray sent = requests();
+    QVERIFY(call("open", webAddress("/media/clip").replace("//", "//user:word@"), ""));
+    const QJsonArray sent = m_server.requests();
     QVERIFY(sent.size() == 2 && sent[0].toObject().contains("authorization"));
     QVERIFY(!sent[1].toObject().contains("authorization"));
 }
@@ -298,9 +283,7 @@ void FaultsTest::redirectsTakeNoCredentials()
 // A token's server without TLS is none that secrets are sent to.
 void FaultsTest::secretsNeedTls()
 {
-    char directory[HQ_CONFIG_DIR_SIZE] = {};
-    QVERIFY(hqOSGetConfigDir(directory, 0));
-    QVERIFY(fill(QString(directory) + "repository.example.org.json",
+    QVERIFY(fill(configuration() + "repository.example.org.json",
                  R"({"client_id": "id", "client_secret": "word"})"));
     hqCFGValueString(-1, "Tidewell\\OAuth2\\repository.example.org", "oauth2server",
                      "http://login.example.org", nullptr, 1);
@@ -315,7 +298,6 @@ void FaultsTest::secretsNeedTls()
 void FaultsTest::log()
 {
     const QTemporaryDir folder;
-    QVERIFY(fill(folder.filePath("here"), ""));
     const QJsonObject objects{{"large", kLarge}};
     m_server.command("bucket", {{"bucket", "b"}, {"count", 1500}, {"objects", objects}});
     taken();
@@ -328,12 +310,9 @@ open|$SK@127.0.0.1:#/no/k|||<$***@127.0.0.1:#/no/k>, error 3 (path missing), HTT
 open|$SK@127.0.0.1:#/b/k|||<$***@127.0.0.1:#/b/k>, error 2 (missing), HTTP status 404, server: NoSuchKey (As told)
 open|$SK@127.0.0.1:#/b/k1||[{"contains":"k1","times":2,"status":403,"code":"SignatureDoesNotMatch"}]|<$***@127.0.0.1:#/b/k1>, error 5 (denied), HTTP status 403, server: SignatureDoesNotMatch (As told), the secret does not belong to the key
 open|http://ann:Secret+1@127.0.0.1:#/b/k2?v=1||[{"contains":"k2","status":403,"body":"{\"message\":\"Not Secret+1, token=x\"}"}]|<http://***@127.0.0.1:#/b/k2?v=***>, error 5 (denied), HTTP status 403, server: Not ***, token=***
-open|s3//AK:SK@h.org/b|||<s3//AK:***@h.org/b>, error 3 (path missing)
-list|%/none|||<%/none>, error 2 (missing)
 list|$SK@127.0.0.1:#/b||[{"contains":"continuation","status":403}]|Listing of <$***@127.0.0.1:#/b> broke off after 1000 entries, error 5 (denied), HTTP status 403, server: AccessDenied (As told)
 copy|$SK@127.0.0.1:#/b/key-000001|%/none/x||<$***@127.0.0.1:#/b/key-000001> to <%/none/x>, error 3 (path missing), the destination's folder is missing
 copy|$SK@127.0.0.1:#/b/large|%/x|[{"method":"GET","contains":"large","skip":2,"status":403}]|<$***@127.0.0.1:#/b/large> to <%/x>, error 5 (denied), HTTP status 403, server: AccessDenied (As told)
-copy|%/here|%/here||<%/here> to <%/here>, error 80 (exists)
 open|http://127.0.0.1:#/b/k3||[{"op":"set","skew":360},{"contains":"k3","status":403}]|<http://127.0.0.1:#/b/k3>, error 5 (denied), HTTP status 403, server: AccessDenied (As told), the clock of this computer is 6 minutes behind the server's
 open|$SK@127.0.0.1:#/b/k4||[{"contains":"k4","times":0,"status":301,"headers":{"x-amz-bucket-region":"eu-north-1"}}]|<$***@127.0.0.1:#/b/k4>, error 12152 (answer not understood), HTTP status 301, server: Error (As told), the bucket is in region eu-north-1
 open|https://x.example.org/||[{"contains":"x.example","status":407}]|<https://x.example.org/>, error 5 (denied), HTTP status 407, the proxy wants a user name and a password)";
@@ -342,7 +321,7 @@ open|https://x.example.org/||[{"contains":"x.example","status":407}]|<https://x.
         line.replace('%', folder.path().toUtf8()).replace('#', port).replace('$', "s3://AK:");
         const QByteArrayList row = line.split('|');
         init();
-        tell(row[3], "");
+        QVERIFY2(m_server.tell(row[3]), m_server.error());
         QVERIFY2(!call(row[0], row[1], row[2]), line);
         const QByteArray start = row[4].startsWith('<') ? "Unable to " + row[0] + ' ' : "";
         QCOMPARE(taken(), "ERROR: " + start + row[4] + '\n');

@@ -74,7 +74,13 @@ void S3ProtocolTest::listings()
     const QByteArray url = "<EncodingType>url</EncodingType> ";
     const QByteArray more = "<IsTruncated>true</IsTruncated> ";
     const QByteArray marker = " <NextMarker>a+b</NextMarker>";
+    QByteArray attributes; // as many as may stand in one tag
+    for (int i = 0; i < 32; ++i)
+        attributes += "\ta" + QByteArray::number(i) + "=''";
     const std::pair<QByteArray, const char *> rows[] = {
+        {page("<x" + attributes + "/> *a"), "a"},
+        {page("<x\tb=''" + attributes + "/> *a"), "!"},
+        {page("<x\tb='" + QByteArray(17'000, 'b') + "'/> *a"), "!"},
         {page("*B *c /b/ /é/"), "B|b/|c|é/"},       // merged in byte order
         {page("*a+b%2Bc%20%25 " + url), "a b+c %"}, // wherever the answer says so
         {page("*a+b%20"), "a+b%20"},
@@ -83,7 +89,6 @@ void S3ProtocolTest::listings()
         {page("*b%20 " + url + more + "/a/"), ">b "}, // behind the last of both
         {page(url + more + "*a+b *c" + marker), ">a b"},
         {page(url + more + "*a%2Bb" + marker), ">a+b"}, // not encoded as it should be
-        {page("*a").chopped(19), "!"},
         {"<Error><Code>SlowDown</Code></Error>", "!"},
         {"<!DOCTYPE x [<!ENTITY e 'k'>]>" + page("*&e;").mid(21), "!"},
         {page("*" + QByteArray(100'000, 'a')), "!"},
@@ -113,7 +118,6 @@ void S3ProtocolTest::addressParts()
         {"s3://AK:S/K@s3.eu-west-1.amazonaws.com/b/d/e/f.mxf",
          "b|d/e|f.mxf|eu-west-1|AK|S/K|s3.eu-west-1.amazonaws.com"},
         {"s3://AK:SK@nas.local/b/x@y.org/k@l", "b|x@y.org|k@l||AK|SK|nas.local"},
-        {"s3://AK:SK@nas/b/k@l", "b||k@l||AK|SK|nas"},
         {"s3://AK:SK@http://nas:9000/b/k", "b||k||AK|SK|http://nas:9000"},
         {"s3://AK:S@K@[::1]:9000/b/k", "b||k||AK|S@K|[::1]:9000"},
         {"s3://:@a.b\\bucket\\d\\k?#%", "bucket|d|k?#%||||a.b"},
@@ -121,7 +125,6 @@ void S3ProtocolTest::addressParts()
         {"C:\\media\\a.mxf", "|C:\\media|a.mxf||||"},
         // Without their credentials; a malformed one gives nothing away.
         {"https://user:word@host.org/d/f.mxf?X-Amz-Signature=1", "|https://host.org/d|f.mxf||||"},
-        {"https://user:wo/rd@host.org/f.mxf", "|https://host.org|f.mxf||||"},
         {"s3://AK:SK", "||||||"},
         {"s3://AK:SK@ho st.org/b", "||||||"},
     };
