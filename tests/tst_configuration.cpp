@@ -3,9 +3,7 @@
 #include "access.h"
 #include "base/configuration.h"
 #include "errorlog.h"
-#include "hqutil.h"
 #include "streamcontent.h"
-#include "testmain.h"
 
 #include <QThreadPool>
 
@@ -109,9 +107,13 @@ void ConfigurationTest::qtMessages()
 {
     sendQtMessagesToErrorLog();
     qWarning("from https://user:SECRET@h.org/\r\nmore");
+    qCritical("worse");
+    qInfo("less");
     qInstallMessageHandler(nullptr);
     const QByteArray log = contentOf(logPath(""));
-    QVERIFY2(log.endsWith("Qt warning (default): from https://***@h.org/  more\n"), log);
+    for (const char *line : {"warning (default): from https://***@h.org/  more",
+                             "critical (default): worse", "info (default): less"})
+        QVERIFY2(log.contains(QByteArray(" Qt ") + line + '\n'), log);
 }
 
 void ConfigurationTest::logMovesOn()
@@ -125,6 +127,11 @@ void ConfigurationTest::logMovesOn()
     QVERIFY(newer.endsWith(text + '\n') && newer.size() <= 1 << 20);
     QCOMPARE(newer.count('\n') + older.count('\n'), 22); // the oldest 18 lines are gone
     QVERIFY(isWindows || !othersHaveAccess(logPath(".1")));
+    // Where it cannot be written, a caller's last error is still the caller's.
+    QVERIFY(QDir(at("state")).removeRecursively() && fill(at("state"), ""));
+    QVERIFY(!hqOSDeleteFile(at("none").toUtf8()));
+    ErrOut("lost");
+    QCOMPARE(hqOSGetLastError(), 2u);
 }
 
 PELLORY_TEST_MAIN(ConfigurationTest, QCoreApplication)

@@ -4,22 +4,49 @@
 // What the library makes of servers and networks that fail, refuse, move and lie, and what the
 // error log says of it.
 #include "base/lasterror.h"
-#include "hqutil.h"
 #include "net/timelimits.h"
 #include "openfiles.h"
 #include "stoptoken.h"
 #include "streamcontent.h"
-#include "testmain.h"
 #include "testserver.h"
 
-#include <QThreadPool>
+#include <atomic>
+#include <curl/curl.h>
+
+#ifdef __linux__
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// `g_ahead` is how many seconds this process's clocks are ahead.
+static std::atomic<int> g_refusedOption{-1}, g_ahead{0};
+
+// These two stand before libcurl's and the system's own.
+#undef curl_easy_setopt
+CURLcode curl_easy_setopt(CURL *easy, CURLoption option, ...)
+{
+    static const auto next = reinterpret_cast<CURLcode (*)(CURL *, CURLoption, ...)>(
+        QLibrary::resolve("curl", 4, "curl_easy_setopt"));
+    va_list values;
+    va_start(values, option);
+    void *value = va_arg(values, void *);
+    va_end(values);
+    return option == g_refusedOption ? CURLE_UNKNOWN_OPTION : next(easy, option, value);
+}
+int clock_gettime(clockid_t clock, timespec *time) noexcept
+{
+    const long result = ::syscall(SYS_clock_gettime, clock, time);
+    time->tv_sec += g_ahead;
+    return int(result);
+}
+#endif
 
 namespace {
 
 constexpr int kSmall = 100'000;
-constexpr int kMedium = 3'000'000;
 constexpr int kLarge = 40 * 1024 * 1024 + 1;
 constexpr int kUnknown = 64 * 1024 * 1024 + 1; // too long to find out its size by reading
+const std::map<QByteArray, int> kSizes{
+    {"0", 0}, {"S", kSmall}, {"M", 3'000'000}, {"L", kLarge}, {"U", kUnknown}};
 
 HQHANDLE openSource(const QByteArray &address)
 {
@@ -35,116 +62,48 @@ bool isUntouched(const QTemporaryDir &folder)
     return QDir(folder.path()).isEmpty(all) && openFilesIn(folder.path()).isEmpty();
 }
 
-// What is done to an object of its own.
-enum What { S3Read, S3Copy, WebRead, WebCopy };
-
-struct Case
-{
-    const char *name;
-    What what;
-    int size;
-    const char *commands; // to the server, JSON in single quotes; "fault" if they do not say
-    uint error = 0;       // 0: done, with the content of `version`
-    int version = 0;
-    int requests = 0;     // 0: any number
-    bool isShort = false; // with short time limits
-};
-
-#define EVER "'times':0"
-#define HALF_HEAD "'raw':'HTTP/1.1 200 OK\\r\\nContent-Le'"
-#define BY(kind) "{'op':'set','validator':'" kind "'}"
-
-constexpr Case kCases[] = {
-    {"reset", S3Read, kSmall, "[{'reset':true},{'method':'GET','reset':true}]"},
-    {"cut often", S3Read, kMedium, "[{'method':'GET','cut':200000,'times':9}]"},
-    {"time-out", S3Read, kSmall, "[{'method':'GET','status':400,'code':'RequestTimeout'}]"},
-    {"head refused", S3Read, kSmall, "[{'method':'HEAD','status':403," EVER "}]"},
-    {"given up after six", S3Read, kSmall, "[{'status':503," EVER "}]", 12152, 0, 6},
-    {"never without reason", S3Read, kSmall, "[{'status':400,'code':'InvalidRequest'," EVER "}]",
-     12152, 0, 2},
-    {"lies about the size", S3Read, kSmall, "[{'method':'GET','lengthDelta':5," EVER "}]", 12152},
-    {"silent", S3Read, kSmall, "[{'delay':60000," EVER "}]", 12002, 0, 0, true},
-    {"drips", WebRead, kSmall, "[{'rate':1," EVER "}]", 12002, 0, 0, true},
-    {"of unknown size", WebRead, kUnknown, "[{'unsized':'chunked'}]", 0, 0, 1},
-
-    // Answers that are none.
-    {"half a head", S3Read, kSmall, "[{" HALF_HEAD "," EVER "}]", 12030, 0, 6},
-    {"endless head", WebRead, kSmall,
-     "[{'raw':'HTTP/1.1 200 OK\\r\\n','endless':'X-Y: z\\r\\n'," EVER "}]", 12152},
-    {"endless refusal", WebRead, kSmall,
-     "[{'raw':'HTTP/1.1 403 No\\r\\n\\r\\n<Error><Code>Tired</Code>','endless':'<a/>'}]", 5, 0, 1},
-
-    // Versions.
-    {"tag", S3Read, kMedium, "[{'method':'GET','cut':-1},{'method':'GET','change':true}]", 1006},
-    {"date", WebCopy, kMedium, "[" BY("date") ",{'cut':-1},{'change':true}]", 1006},
-    {"date lies", WebRead, kMedium, "[" BY("date") ",{'cut':-1},{'otherVersion':true}]", 1006},
-    {"date too new", WebRead, kMedium, "[" BY("young") ",{'cut':-1}]", 12030},
-    {"none", WebRead, kMedium, "[" BY("none") ",{'cut':-1}]", 12030},
-    {"none, copy", WebCopy, kMedium, "[" BY("none") ",{'cut':-1},{'change':true}]", 0, 1},
-    {"parts", S3Copy, kLarge, "[{'method':'GET','skip':2,'change':true}]", 1006},
-    {"parts lie", S3Copy, kLarge, "[{'method':'GET','skip':2,'otherVersion':true}]", 1006},
-
-    // Copies.
-    {"chaos", S3Copy, kLarge,
-     "[{'op':'chaos','seed':1,'effects':"
-     "[[0.025,{'status':503}],[0.025,{'reset':true}],[0.05,{'cut':-1}]]}]"},
-    {"empty", S3Copy, 0, "[]"},
-    {"other place", S3Copy, kLarge, "[{'method':'GET','skip':1,'wrongRange':true}]", 12152},
-    {"waits as told", S3Read, kSmall,
-     "[{'method':'GET','status':503,'headers':{'Retry-After':'5'}," EVER "}]", 12152, 0, 2, true},
-    {"waits until then", S3Read, kSmall,
-     "[{'status':503,'headers':{'Retry-After':'Fri, 01 Jan 2100 00:00:00 GMT'}," EVER "}]", 12152,
-     0, 1, true},
-    {"long busy", S3Copy, kSmall, "[{'status':503,'times':8},{'method':'GET','cut':-1}]"},
-    {"one at once", S3Copy, kLarge, "[{'op':'set','atOnce':1,'latency':20,'rate':100000000}]"},
-    {"away", S3Copy, kLarge, "[{'op':'away','ms':500}]"},
-
-    // What is learned of the clock stays.
-    {"skewed clock", S3Read, kSmall, "[{'op':'set','skew':7200}]"},
-};
-
-} // namespace
-
-class FaultsTest : public QObject
-{
-    Q_OBJECT
-private slots:
-    void initTestCase();
-    void init();
-    void regions();
-    void cases();
-    void positions();
-    void redirectsTakeNoCredentials();
-    void secretsNeedTls();
-    void log();
-
-private:
-    QByteArray webAddress(const QByteArray &rest) const
-    {
-        return "http://127.0.0.1:" + QByteArray::number(m_server.port()) + rest;
-    }
-    QByteArray address(const Case &row, const QByteArray &bucket) const
-    {
-        const bool isS3 = row.what == S3Read || row.what == S3Copy;
-        return webAddress("\\" + bucket + "\\o")
-            .replace("http://", isS3 ? "s3://AK:SK@" : "http://");
-    }
-    QString configuration() const
-    {
-        char directory[HQ_CONFIG_DIR_SIZE] = {};
-        return hqOSGetConfigDir(directory, 0) ? directory : "none";
-    }
-
-    TestServer m_server{"fault_server.py"};
-};
-
-namespace {
+// Name, what is done with an object of its own (where it is "short", with short time limits), the
+// object's size, the error (0: done, with the content of the version), the version, the number of
+// requests (0: any); commands to the server.
+const char kCases[] = R"(
+reset|s3 read|S|0|0|0|[{'reset':true},{'method':'GET','reset':true}]
+cut often|s3 read|M|0|0|0|[{'method':'GET','cut':200000,'times':9}]
+time-out|s3 read|S|0|0|0|[{'method':'GET','status':400,'code':'RequestTimeout'}]
+head refused|s3 read|S|0|0|0|[{'method':'HEAD','status':403,'times':0}]
+given up after six|s3 read|S|12152|0|6|[{'status':503,'times':0}]
+never without reason|s3 read|S|12152|0|2|[{'status':400,'code':'InvalidRequest','times':0}]
+lies about the size|s3 read|S|12152|0|0|[{'method':'GET','lengthDelta':5,'times':0}]
+silent|s3 read short|S|12002|0|0|[{'delay':60000,'times':0}]
+silent, list|s3 list short|S|12002|0|0|[{'delay':60000,'times':0}]
+drips|web read short|S|12002|0|0|[{'rate':1,'times':0}]
+of unknown size|web read|U|0|0|1|[{'chunked':true}]
+half a head|s3 read|S|12030|0|6|[{'raw':'HTTP/1.1 200 OK\r\nContent-Le','times':0}]
+endless head|web read|S|12152|0|0|[{'raw':'HTTP/1.1 200 OK\r\n','endless':'X-Y: z\r\n','times':0}]
+endless refusal|web read|S|5|0|1|[{'raw':'HTTP/1.1 403 No\r\n\r\n<Error><Code>Tired</Code>','endless':'<a/>'}]
+tag|s3 read|M|1006|0|0|[{'method':'GET','cut':-1},{'method':'GET','change':true}]
+date|web copy|M|1006|0|0|[{'op':'set','validator':'date'},{'cut':-1},{'change':true}]
+date lies|web read|M|1006|0|0|[{'op':'set','validator':'date'},{'cut':-1},{'otherVersion':true}]
+date too new|web read|M|12030|0|0|[{'op':'set','validator':'young'},{'cut':-1}]
+none|web read|M|12030|0|0|[{'op':'set','validator':'none'},{'cut':-1}]
+none, moved|web read|M|12030|0|0|[{'op':'set','validator':'none'},{'status':302,'headers':{'Location':'o','ETag':'x'}},{'cut':-1}]
+none, copy|web copy|M|0|1|0|[{'op':'set','validator':'none'},{'cut':-1},{'change':true}]
+parts|s3 copy|L|1006|0|0|[{'method':'GET','skip':2,'change':true}]
+parts lie|s3 copy|L|1006|0|0|[{'method':'GET','skip':2,'otherVersion':true}]
+chaos|s3 copy|L|0|0|0|[{'op':'chaos','seed':1,'effects':[[0.025,{'status':503}],[0.025,{'reset':true}],[0.05,{'cut':-1}]]}]
+empty|s3 copy|0|0|0|0|[]
+other place|s3 copy|L|12152|0|0|[{'method':'GET','skip':1,'wrongRange':true}]
+waits as told|s3 read short|S|12152|0|2|[{'method':'GET','status':503,'headers':{'Retry-After':'5'},'times':0}]
+waits until then|s3 read short|S|12152|0|1|[{'status':503,'headers':{'Retry-After':'Fri, 01 Jan 2100 00:00:00 GMT'},'times':0}]
+long busy|s3 copy|S|0|0|0|[{'status':503,'times':8},{'method':'GET','cut':-1}]
+one at once|s3 copy|L|0|0|0|[{'op':'set','atOnce':1,'latency':20,'rate':100000000}]
+away|s3 copy|L|0|0|0|[{'op':'away','ms':500}]
+skewed clock|s3 read|S|0|0|0|[{'op':'set','skew':7200}])";
 
 bool call(const QByteArray &kind, const QByteArray &address, const QByteArray &target)
 {
     const auto goOn = [](void *, const char *, unsigned int) { return 0; };
     if (kind == "copy")
-        return hqOSCopyFile(address, target, 1) != 0;
+        return hqOSCopyFile(address, target, 0) != 0;
     if (kind == "list")
         return hqOSRecurseDirectory(nullptr, address, goOn, HQ_WALK_ONE_LEVEL) != 0;
     return hqOSCloseFile(openSource(address)) != 0;
@@ -162,37 +121,69 @@ QByteArray taken()
 }
 
 // Whether the call succeeded, and with the right bytes.
-bool copy(const Case &row, const QByteArray &source)
+bool copy(int size, int version, const QByteArray &source)
 {
     const QTemporaryDir target;
     const QString path = target.filePath("copy");
     if (!hqOSCopyFile(source.constData(), path.toUtf8().constData(), 1))
         return !isUntouched(target) && hq::fail(hq::Error::FileExists);
-    return contentOf(path) == TestServer::content(1000 * row.version, row.size) ||
+    return contentOf(path) == TestServer::content(1000 * version, size) ||
            hq::fail(hq::Error::FileExists);
 }
 
 // In pieces, up to the end.
-bool read(const Case &row, const QByteArray &source)
+bool read(int size, const QByteArray &source)
 {
     const HQHANDLE file = openSource(source);
-    int64_t size = row.size;
-    if (file == HQ_INVALID_HANDLE || !hqOSGetFileSizeEx(file, &size))
+    int64_t told = 0;
+    if (file == HQ_INVALID_HANDLE || !hqOSGetFileSizeEx(file, &told))
         return false;
-    QByteArray content(2 * row.size, '\0');
+    QByteArray content(2 * size, '\0');
     int total = 0;
     bool isRead = true;
-    for (std::uint32_t part = 1; isRead && part > 0 && total <= row.size; total += int(part))
-        isRead = hqOSReadFile(file, content.data() + total, row.size / 4, &part, nullptr);
+    for (std::uint32_t part = 1; isRead && part > 0 && total <= size; total += int(part))
+        isRead = hqOSReadFile(file, content.data() + total, size / 4, &part, nullptr);
     const hq::LastErrorKeeper keeper;
     hqOSCloseFile(file);
     content.truncate(total);
-    const bool isSized = size == row.size || (size == -1 && row.size == kUnknown);
-    return isRead && ((isSized && content == TestServer::content(0, row.size)) ||
+    const bool isSized = told == (size == kUnknown ? -1 : size);
+    return isRead && ((isSized && content == TestServer::content(0, size)) ||
                       hq::fail(hq::Error::FileExists));
 }
 
 } // namespace
+
+class FaultsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void regions();
+    void cases();
+    void positions();
+    void redirectsTakeNoCredentials();
+    void secretsNeedTls();
+    void refusedWays();
+    void log();
+
+private:
+    QByteArray webAddress(const QByteArray &rest) const
+    {
+        return "http://127.0.0.1:" + QByteArray::number(m_server.port()) + rest;
+    }
+    QByteArray s3Address(const QByteArray &rest) const
+    {
+        return webAddress(rest).replace("http://", "s3://AK:SK@");
+    }
+    QString configuration() const
+    {
+        char directory[HQ_CONFIG_DIR_SIZE] = {};
+        return hqOSGetConfigDir(directory, 0) ? directory : "none";
+    }
+
+    TestServer m_server{"fault_server.py"};
+};
 
 void FaultsTest::initTestCase()
 {
@@ -219,9 +210,9 @@ void FaultsTest::regions()
     for (const auto &[bucket, entry, commands, sent] : rows) {
         m_server.command("bucket", {{"bucket", bucket}, {"region", "eu-north-1"}});
         QVERIFY(fill(configuration() + bucket + ".csv", entry) && m_server.tell(commands, bucket));
-        const QByteArray address = webAddress('/' + bucket.toUtf8());
-        QVERIFY(call("list", QByteArray(address).replace("http://", "s3://AK:SK@"), ""));
-        QCOMPARE(m_server.requests().size(), sent);
+        QVERIFY(call("list", s3Address('/' + bucket.toUtf8()), ""));
+        const QJsonArray all = m_server.requests(); // over one connection
+        QVERIFY(all.size() == sent && all.first()["connection"] == all.last()["connection"]);
     }
 }
 
@@ -230,25 +221,33 @@ void FaultsTest::cases()
     const hq::TimeLimits usual = hq::timeLimits();
     const auto brief = std::chrono::milliseconds(1000);
     int number = 0;
-    for (const Case &row : kCases) {
+    for (const QByteArray &line : QByteArray(kCases).mid(1).split('\n')) {
+        const QByteArrayList row = line.split('|');
+        const auto does = [&row](const char *what) { return row[1].contains(what); };
+        const int size = kSizes.at(row[2]), version = row[4].toInt();
         // Its own, since requests of the row before can still come in.
         const QString bucket = QString("row%1-").arg(++number);
         init();
-        m_server.command("bucket", {{"bucket", bucket}, {"objects", QJsonObject{{"o", row.size}}}});
-        QVERIFY2(m_server.tell(row.commands, bucket), m_server.error());
-        if (row.isShort)
+        m_server.command("bucket", {{"bucket", bucket}, {"objects", QJsonObject{{"o", size}}}});
+        QVERIFY2(m_server.tell(row[6], bucket), m_server.error());
+        if (does("short"))
             hq::timeLimits() = {brief, brief * 3 / 5, brief / 2, brief / 2, brief, brief};
-        const QByteArray source = address(row, bucket.toUtf8());
+        const QByteArray place = '\\' + bucket.toUtf8() + (does("list") ? "" : "\\o");
+        const QByteArray source = does("s3") ? s3Address(place) : webAddress(place);
         hq::fail(hq::Error::FileExists); // which no row ends with
-        const bool isCopy = row.what == S3Copy || row.what == WebCopy;
-        const uint error = errorOf(isCopy ? copy(row, source) : read(row, source));
+        QElapsedTimer clock;
+        clock.start();
+        const uint error = errorOf(does("copy")   ? copy(size, version, source)
+                                   : does("list") ? call("list", source, "")
+                                                  : read(size, source));
+        QVERIFY2(row[5] != "6" || clock.elapsed() > 1000, line); // the server is left alone between
         hq::timeLimits() = usual;
         const QJsonArray all = m_server.requests();
         const int sent = std::count_if(all.begin(), all.end(), [&](const QJsonValue &request) {
             return request["path"].toString().contains(bucket);
         });
-        QVERIFY2(error == row.error && (row.requests == 0 || sent == row.requests),
-                 row.name + QString(": error %1, %2 requests").arg(error).arg(sent).toUtf8());
+        QVERIFY2(error == row[3].toUInt() && (row[5] == "0" || sent == row[5].toInt()),
+                 line + QString(": error %1, %2 requests").arg(error).arg(sent).toUtf8());
     }
 }
 
@@ -256,7 +255,13 @@ void FaultsTest::positions()
 {
     QByteArray content(100, '\0');
     std::uint32_t read = 1;
-    for (const char *commands : {"[]", "[{'times':0,'unsized':'chunked'}]"}) {
+    // A read that was given up can be made anew, with all its patience.
+    QVERIFY(m_server.tell("[{'method':'GET','status':503,'times':7}]", "clip"));
+    const HQHANDLE busy = openSource(s3Address("/media/clip"));
+    QVERIFY(!hqOSReadFile(busy, content.data(), 100, &read, nullptr));
+    QVERIFY(hqOSReadFile(busy, content.data(), 100, &read, nullptr) && hqOSCloseFile(busy));
+    QCOMPARE(content, TestServer::content(0, 100));
+    for (const char *commands : {"[]", "[{'times':0,'chunked':true}]"}) {
         QVERIFY(m_server.tell(commands, "clip"));
         const HQHANDLE file = openSource(webAddress("/media/clip"));
         for (const int64_t position : {int64_t(kSmall), INT64_MAX}) {
@@ -292,6 +297,32 @@ void FaultsTest::secretsNeedTls()
     QCOMPARE(hqOSGetLastError(), 50u);
 }
 
+// With a libcurl that takes one of these options for an unknown one, no transfer begins; and none
+// over a connection that was idle for so long that it may be dead.
+void FaultsTest::refusedWays()
+{
+#ifdef __linux__
+    for (const int option :
+         {CURLOPT_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS_STR, CURLOPT_UNRESTRICTED_AUTH,
+          CURLOPT_SSL_VERIFYPEER, CURLOPT_SSL_VERIFYHOST, CURLOPT_SSLVERSION}) {
+        g_refusedOption = option;
+        QCOMPARE(openSource(webAddress("/media/clip")), HQ_INVALID_HANDLE);
+        QCOMPARE(hqOSGetLastError(), 50u);
+        QVERIFY(taken().contains(
+            " cannot be told what a transfer must not do; 7.87 is the oldest that can\n"));
+    }
+    g_refusedOption = -1;
+    QVERIFY(m_server.requests().isEmpty());
+    for (const int idle : {0, 61}) {
+        g_ahead = idle;
+        QVERIFY(call("open", s3Address("/media/clip"), ""));
+    }
+    g_ahead = 0;
+    const QJsonArray all = m_server.requests();
+    QVERIFY(all.first()["connection"] != all.last()["connection"]);
+#endif
+}
+
 // The call, its address, its target, commands to the server; then the line. "%" is the test's
 // folder, "#" the server's port, "$" an address's beginning.
 void FaultsTest::log()
@@ -304,17 +335,24 @@ void FaultsTest::log()
 open|%/none/a|||<%/none/a>, error 3 (path missing)
 open|%|||<%>, error 5 (denied), it is a folder
 open| s3://AK:SK@h.org/b|||< s3://AK:***@h.org/b>, error 3 (path missing), the address begins with a blank
+open|s3://AK:SK@ho st/b|||<s3://AK:***>, error 123 (malformed or too long name), the address is not s3://KEY:SECRET@SITE/BUCKET/OBJECT
+open|"http://h.org/x"|||<"http://h.org/x">, error 3 (path missing), the address does not begin with its scheme
+open|ftp://h.org/x|||<ftp://h.org/x>, error 3 (path missing), network sources begin with s3://, https:// or http://
+open|%/none |||<%/none >, error 2 (missing), the address ends with a blank
 open|s3://AK:SK|||<s3://AK:***>, error 123 (malformed or too long name), the address has no "@" behind its secret
 open|$SK@127.0.0.1:#/no/k|||<$***@127.0.0.1:#/no/k>, error 3 (path missing), HTTP status 404, server: NoSuchBucket (As told)
 open|$SK@127.0.0.1:#/b/k|||<$***@127.0.0.1:#/b/k>, error 2 (missing), HTTP status 404, server: NoSuchKey (As told)
 open|$SK@127.0.0.1:#/b/k1||[{"contains":"k1","times":2,"status":403,"code":"SignatureDoesNotMatch"}]|<$***@127.0.0.1:#/b/k1>, error 5 (denied), HTTP status 403, server: SignatureDoesNotMatch (As told), the secret does not belong to the key
-open|http://ann:Secret+1@127.0.0.1:#/b/k2?v=1||[{"contains":"k2","status":403,"body":"{\"message\":\"Not Secret+1, token=x\"}"}]|<http://***@127.0.0.1:#/b/k2?v=***>, error 5 (denied), HTTP status 403, server: Not ***, token=***
+open|http://ann:Secret+1@127.0.0.1:#/b/k2?v=1||[{"contains":"k2","status":403,"body":"{\"Code\":\"Odd\",\"message\":\"Not Secret+1, token=x\"}"}]|<http://***@127.0.0.1:#/b/k2?v=***>, error 5 (denied), HTTP status 403, server: Odd: Not ***, token=***
 list|$SK@127.0.0.1:#/b||[{"contains":"continuation","status":403}]|Listing of <$***@127.0.0.1:#/b> broke off after 1000 entries, error 5 (denied), HTTP status 403, server: AccessDenied (As told)
+open|$SK@127.0.0.1:#/b/k5||[{"contains":"k5","times":2,"status":403,"code":"InvalidAccessKeyId"}]|<$***@127.0.0.1:#/b/k5>, error 5 (denied), HTTP status 403, server: InvalidAccessKeyId (As told), the server does not know the key
+copy|%/none|s3://A:S@h.org/b||<%/none> to <s3://A:***@h.org/b>, error 50 (not supported), copies go to local files only
+copy|http://h.org/k|%||<http://h.org/k> to <%>, error 5 (denied), the destination is a folder
 copy|$SK@127.0.0.1:#/b/key-000001|%/none/x||<$***@127.0.0.1:#/b/key-000001> to <%/none/x>, error 3 (path missing), the destination's folder is missing
 copy|$SK@127.0.0.1:#/b/large|%/x|[{"method":"GET","contains":"large","skip":2,"status":403}]|<$***@127.0.0.1:#/b/large> to <%/x>, error 5 (denied), HTTP status 403, server: AccessDenied (As told)
 open|http://127.0.0.1:#/b/k3||[{"op":"set","skew":360},{"contains":"k3","status":403}]|<http://127.0.0.1:#/b/k3>, error 5 (denied), HTTP status 403, server: AccessDenied (As told), the clock of this computer is 6 minutes behind the server's
 open|$SK@127.0.0.1:#/b/k4||[{"contains":"k4","times":0,"status":301,"headers":{"x-amz-bucket-region":"eu-north-1"}}]|<$***@127.0.0.1:#/b/k4>, error 12152 (answer not understood), HTTP status 301, server: Error (As told), the bucket is in region eu-north-1
-open|$SK@127.0.0.1:#/b/k5||[{"contains":"k5","times":0,"status":301,"headers":{"x-amz-bucket-region":"x, token=S"}}]|<$***@127.0.0.1:#/b/k5>, error 12152 (answer not understood), HTTP status 301, server: Error (As told)
+open|$SK@127.0.0.1:#/b/r1||[{"contains":"r1","times":0,"status":301,"headers":{"x-amz-bucket-region":"x, token=S"}}]|<$***@127.0.0.1:#/b/r1>, error 12152 (answer not understood), HTTP status 301, server: Error (As told)
 open|https://x.example.org/||[{"contains":"x.example","status":407}]|<https://x.example.org/>, error 5 (denied), HTTP status 407, the proxy wants a user name and a password)";
     const QByteArray port = QByteArray::number(m_server.port());
     for (QByteArray line : QByteArray(table).mid(1).split('\n')) {
@@ -335,6 +373,14 @@ open|https://x.example.org/||[{"contains":"x.example","status":407}]|<https://x.
     for (const char *kind : {"open", "list", "copy"})
         QVERIFY2(!call(kind, missing, folder.filePath("x").toUtf8()), kind);
     QCOMPARE(taken(), QByteArray());
+    std::string words;
+    for (std::uint32_t code = 1; code < 12200; ++code)
+        if (hq::errorText(code).back() == ')')
+            words += hq::errorText(code).substr(6) + ' ';
+    QCOMPARE(
+        QString::fromStdString(words),
+        QString(
+            R"(2 (missing) 3 (path missing) 4 (too many open files) 5 (denied) 6 (invalid handle) 8 (out of memory) 32 (in use) 33 (in use) 50 (not supported) 80 (exists) 87 (bad argument) 112 (disk full) 123 (malformed or too long name) 1006 (source changed) 1117 (disk error) 1223 (cancelled) 1392 (configuration store unreadable) 12002 (timed out) 12007 (name not resolved) 12029 (cannot connect) 12030 (connection lost) 12152 (answer not understood) 12157 (TLS failed) 12175 (certificate not trusted) )"));
 }
 
 PELLORY_TEST_MAIN(FaultsTest, QCoreApplication)
